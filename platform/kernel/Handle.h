@@ -1,0 +1,32 @@
+#pragma once
+// Handles and the operations every kernel object shares.
+#include <cstddef>
+#include <memory>
+
+#include "platform/kernel/Types.h"
+
+// Releases the handle's slot; the object itself lives on while a wait or a
+// transfer that started before still uses it. FALSE with ERROR_INVALID_HANDLE
+// for a handle that is not open.
+BOOL CloseHandle(HANDLE h);
+
+// A device handle owns a file descriptor: the descriptor is closed when the
+// handle is closed and the last operation that uses it has ended, so closing
+// a device on one thread never pulls the descriptor from under a read on another.
+HANDLE CreateFileHandle(int fd);
+
+// Number of open handles in the process (for leak checks in tests).
+std::size_t OpenHandleCount();
+
+// The descriptor of a device handle, kept open for as long as this object
+// lives (one read, one write, one wait). Fd() is -1, with ERROR_INVALID_HANDLE
+// as the last error, when the handle is not an open device handle.
+class CHandleFd {
+ public:
+  explicit CHandleFd(HANDLE h);
+  int Fd() const { return m_fd; }
+
+ private:
+  std::shared_ptr<void> m_hold;
+  int m_fd = -1;
+};
