@@ -1,0 +1,74 @@
+#pragma once
+// The serial port: a CPortIO on a Linux terminal device. An open port runs
+// two threads: the event thread performs data waits on the device when asked
+// and publishes their outcome; the reader thread asks for data waits one
+// after another and calls the receive handler after each. Every wait of the
+// port also watches the stop event, so Close ends them all at once.
+#include <atomic>
+
+#include "platform/afx/String.h"
+#include "platform/afx/SyncObjects.h"
+#include "port/PortIO.h"
+#include "port/SerialLine.h"
+
+class CPortIO_Com : public CPortIO {
+ public:
+  CPortIO_Com();
+  ~CPortIO_Com() override;
+
+  BOOL EnumParams(const _PORTPARAM** param, BOOL restart) override;
+  BOOL GetParam(int id, VARIANT* value) override;
+  BOOL SetParamByName(const char* name, VARIANT value) override;
+  BOOL SetParam(int id, VARIANT value) override;
+  BOOL Open(const char* settings) override;
+  BOOL OpenPort() override;
+  void Close() override;
+  int Read(void* buffer, unsigned size) override;
+  BOOL ReadExact(void* buffer, unsigned size, unsigned timeoutMs) override;
+  BOOL Write(const void* data, unsigned size) override;
+  BOOL WaitForData(unsigned timeoutMs) override;
+  BOOL SetRxHandler(PORTRXPROC handler, void* user, PORTERRPROC errorHandler, void* errorUser) override;
+  BOOL IsOpen() override;
+  HANDLE GetRxEvent() override;
+
+  // The parameter table shared by every serial port.
+  static const _PORTPARAM s_params[];
+
+ private:
+  static DWORD CommEventThreadProc(LPVOID port);
+  static DWORD RxThreadProc(LPVOID port);
+  // One data wait on the device; runs on the event thread only.
+  BOOL WaitCommData();
+  BOOL SetParity(const VARIANT& value);
+
+  std::atomic<HANDLE> m_hCom{INVALID_HANDLE_VALUE};
+  HANDLE m_hStopEvent;
+  HANDLE m_hResumeEvent;
+  HANDLE m_hPauseReqEvent;
+  HANDLE m_hPauseAckEvent;
+  std::atomic<DWORD> m_dwRxThreadId;
+  PORTRXPROC m_pfnRx = nullptr;
+  void* m_pRxUser = nullptr;
+  PORTERRPROC m_pfnErr = nullptr;
+  void* m_pErrUser = nullptr;
+  CMutex m_mtxRead;
+  CMutex m_mtxWrite;
+  CMutex m_mtxWait;
+  CMutex m_mtxRx;
+  CMutex m_mtxClose;
+  CString m_strDevice;
+  int m_nBaud = 9600;
+  int m_nByteSize = 8;
+  int m_nParity = 0;
+  int m_nStopBits = 0;
+  int m_nRxBuff = 4096;
+  int m_nTxBuff = 4096;
+  HANDLE m_hDataEvent;
+  HANDLE m_hArmEvent;
+  BOOL m_bArmed = FALSE;
+  std::atomic<DWORD> m_dwEventThreadId;
+  std::atomic<DWORD> m_dwWaitResult{0};
+  int m_nPauseCount = 0;
+  // Line-error count at the last data wait, for drivers that keep one.
+  SerialLineErrors m_lineErrors;
+};

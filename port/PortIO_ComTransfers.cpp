@@ -1,0 +1,316 @@
+// The running side of the serial port: its two threads, data waits, reads,
+// writes, the reader's pause and resume, and Close.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/kernel/Event.h"
+#include "platform/kernel/Handle.h"
+#include "platform/kernel/LastError.h"
+#include "platform/kernel/Thread.h"
+#include "platform/kernel/Wait.h"
+#include "port/PortIO_Com.h"
+#include "port/PortThreads.h"
+
+namespace {
+
+// Outcomes the event thread publishes in m_dwWaitResult.
+constexpr DWORD kWaitSucceeded = 0;
+constexpr DWORD kEventThreadFailed = 0xFFFFFFFFu;
+
+constexpr short kLineGone = POLLHUP | POLLERR | POLLNVAL;
+
+}  // namespace
+
+// The device wait: returns TRUE as soon as the input queue holds a byte.
+// A line that has gone away (hang-up, or readable with nothing to read) fails
+// with ERROR_DEVICE_NOT_CONNECTED; a framing, parity or overrun error counted
+// by the driver fails with ERROR_INVALID_DATA; the stop event with 995.
+BOOL CPortIO_Com::WaitCommData() {
+  CHandleFd device(m_hCom.load());
+  const int fd = device.Fd();
+  if (fd < 0) return FALSE;
+  bool readableBefore = false;
+  for (;;) {
+    const int queued = serial_line::InputQueued(fd);
+    if (queued < 0) return FALSE;
+    if (queued > 0) return TRUE;
+    if (readableBefore) {
+      SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+      return FALSE;
+    }
+    short revents = 0;
+    const DWORD woke = WaitForObjectsOrFd(1, &m_hStopEvent, fd, POLLIN, &revents, INFINITE);
+    if (woke == WAIT_OBJECT_0) {
+      SetLastError(ERROR_OPERATION_ABORTED);
+      return FALSE;
+    }
+    if (woke != WAIT_OBJECT_0 + 1) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (revents & kLineGone) {
+      SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+      return FALSE;
+    }
+    if (m_lineErrors.available) {
+      const SerialLineErrors now = serial_line::ReadErrorCounters(fd);
+      if (now.available && now.total != m_lineErrors.total) {
+        m_lineErrors = now;
+        SetLastError(ERROR_INVALID_DATA);
+        return FALSE;
+      }
+    }
+    readableBefore = true;  // readable: the queue must hold bytes now, or the line is gone
+  }
+}
+
+DWORD CPortIO_Com::CommEventThreadProc(LPVOID param) {
+  auto* port = static_cast<CPortIO_Com*>(param);
+  const HANDLE handles[2] = {port->m_hArmEvent, port->m_hStopEvent};
+  DWORD code = kEventThreadFailed;
+  for (;;) {
+    const DWORD woke = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+    if (woke != WAIT_OBJECT_0) {
+      code = woke == WAIT_OBJECT_0 + 1 ? ERROR_OPERATION_ABORTED : kEventThreadFailed;
+      break;
+    }
+    if (port->WaitCommData()) {
+      port->m_dwWaitResult = kWaitSucceeded;
+    } else {
+      const DWORD error = GetLastError();
+      // A wait ended by the stop is the stop, not a line error.
+      if (error == ERROR_OPERATION_ABORTED) {
+        code = ERROR_OPERATION_ABORTED;
+        break;
+      }
+      // A line that has gone away keeps its own code, so that a reader
+      // without an error handler ends instead of retrying a dead line.
+      port->m_dwWaitResult = error == ERROR_DEVICE_NOT_CONNECTED ? ERROR_DEVICE_NOT_CONNECTED : ERROR_INVALID_DATA;
+    }
+    SetEvent(port->m_hDataEvent);
+  }
+  port->m_dwWaitResult = code;
+  SetEvent(port->m_hStopEvent);
+  return code;
+}
+
+BOOL CPortIO_Com::WaitForData(unsigned timeoutMs) {
+  {
+    CSingleLock lock(&m_mtxWait, TRUE);
+    if (!m_bArmed) {
+      m_bArmed = TRUE;
+      ResetEvent(m_hDataEvent);
+      SetEvent(m_hArmEvent);
+    }
+  }
+  const HANDLE handles[3] = {m_hDataEvent, m_hStopEvent, m_hPauseReqEvent};
+  const DWORD woke = WaitForMultipleObjects(3, handles, FALSE, timeoutMs);
+  const DWORD waitError = GetLastError();
+
+  CSingleLock lock(&m_mtxWait, TRUE);
+  switch (woke) {
+    case WAIT_OBJECT_0: {
+      const DWORD result = m_dwWaitResult;
+      if (result == kWaitSucceeded || result == ERROR_INVALID_DATA) m_bArmed = FALSE;
+      SetLastError(result);
+      return result == kWaitSucceeded ? TRUE : FALSE;
+    }
+    case WAIT_OBJECT_0 + 1: SetLastError(ERROR_OPERATION_ABORTED); return FALSE;
+    case WAIT_OBJECT_0 + 2: SetLastError(ERROR_OPERATION_ABORTED); return TRUE;
+    case WAIT_TIMEOUT: SetLastError(ERROR_TIMEOUT); return FALSE;
+    default: SetLastError(waitError); return FALSE;
+  }
+}
+
+DWORD CPortIO_Com::RxThreadProc(LPVOID param) {
+  auto* port = static_cast<CPortIO_Com*>(param);
+  BOOL loop = TRUE;
+  while (loop) {
+    loop = port->WaitForData(INFINITE);
+    CSingleLock lock(&port->m_mtxRx, TRUE);
+    const PORTRXPROC rx = port->m_pfnRx;
+    void* const rxUser = port->m_pRxUser;
+    const PORTERRPROC err = port->m_pfnErr;
+    void* const errUser = port->m_pErrUser;
+
+    if (loop && WaitForSingleObject(port->m_hPauseReqEvent, 0) == WAIT_OBJECT_0) {
+      ResetEvent(port->m_hPauseReqEvent);
+      SetEvent(port->m_hPauseAckEvent);
+      lock.Unlock();
+      const HANDLE handles[2] = {port->m_hResumeEvent, port->m_hStopEvent};
+      WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+      ResetEvent(port->m_hResumeEvent);
+      continue;
+    }
+    if (!loop) {
+      if (err) {
+        loop = err(port, GetLastError(), errUser);
+        if (!loop) break;
+      } else if (GetLastError() == ERROR_INVALID_DATA) {
+        loop = TRUE;  // a line error: the handler takes what did arrive
+      } else {
+        break;
+      }
+    }
+    if (rx)
+      rx(port, rxUser);
+    else
+      loop = FALSE;
+  }
+  return GetLastError();
+}
+
+BOOL CPortIO_Com::SetRxHandler(PORTRXPROC handler, void* user, PORTERRPROC errorHandler, void* errorUser) {
+  if (!IsOpen()) return m_dwRxThreadId != PORT_NO_THREAD ? TRUE : FALSE;
+  CSingleLock lock(&m_mtxRx, TRUE);
+  const bool hasReader = m_dwRxThreadId != PORT_NO_THREAD;
+  if (handler == PORTRX_PAUSE) {
+    if (!hasReader || m_nPauseCount > 0) {
+      ++m_nPauseCount;
+    } else {
+      SetEvent(m_hPauseReqEvent);
+      m_nPauseCount = 1;
+      lock.Unlock();
+      // A reader that has already ended by itself can never acknowledge:
+      // its end counts as parked.
+      if (WaitEventOrPortThreadEnd(m_hPauseAckEvent, m_dwRxThreadId))
+        ResetEvent(m_hPauseAckEvent);
+      else
+        ResetEvent(m_hPauseReqEvent);
+      lock.Lock();
+    }
+  } else if (handler == PORTRX_RESUME) {
+    // Resumes beyond the pauses given are ignored: a negative count would
+    // keep any later reader from starting.
+    if (m_nPauseCount > 0 && --m_nPauseCount == 0 && hasReader) SetEvent(m_hResumeEvent);
+  } else {
+    m_pfnRx = handler;
+    m_pRxUser = user;
+    m_pfnErr = errorHandler;
+    m_pErrUser = errorUser;
+  }
+  if (m_dwRxThreadId == PORT_NO_THREAD && m_pfnRx && m_nPauseCount == 0)
+    m_dwRxThreadId = StartPortThread(RxThreadProc, this);
+  lock.Unlock();
+  return m_dwRxThreadId != PORT_NO_THREAD ? TRUE : FALSE;
+}
+
+int CPortIO_Com::Read(void* buffer, unsigned size) {
+  CSingleLock lock(&m_mtxRead, TRUE);
+  CHandleFd device(m_hCom.load());
+  const int fd = device.Fd();
+  if (fd < 0) return 0;
+  bool waited = false;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, size);
+    if (n > 0 || (n == 0 && size == 0)) {
+      SetLastError(ERROR_SUCCESS);
+      if (waited) Monitor(PORTMON_RX, buffer, static_cast<int>(n));
+      return static_cast<int>(n);
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      // End of file on a terminal, or EIO: the far side has gone away.
+      SetLastError(n == 0 ? ERROR_DEVICE_NOT_CONNECTED : ErrorFromErrno(errno));
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    // Nothing queued: wait for the first byte, or for the stop.
+    short revents = 0;
+    const DWORD woke = WaitForObjectsOrFd(1, &m_hStopEvent, fd, POLLIN, &revents, INFINITE);
+    if (woke == WAIT_OBJECT_0) {
+      SetLastError(ERROR_OPERATION_ABORTED);
+      return 0;
+    }
+    if (woke != WAIT_OBJECT_0 + 1) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return 0;
+    }
+    waited = true;
+  }
+}
+
+BOOL CPortIO_Com::ReadExact(void* buffer, unsigned size, unsigned timeoutMs) {
+  if (m_hCom.load() == INVALID_HANDLE_VALUE) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  unsigned total = 0;
+  do {
+    if (!WaitForData(timeoutMs)) return FALSE;
+    const int n = Read(static_cast<char*>(buffer) + total, size - total);
+    total += static_cast<unsigned>(n);
+  } while (total < size);
+  return TRUE;
+}
+
+BOOL CPortIO_Com::Write(const void* data, unsigned size) {
+  CSingleLock lock(&m_mtxWrite, TRUE);
+  CHandleFd device(m_hCom.load());
+  const int fd = device.Fd();
+  if (fd < 0) return FALSE;
+  const char* bytes = static_cast<const char*>(data);
+  unsigned total = 0;
+  while (total < size) {
+    const ssize_t n = ::write(fd, bytes + total, size - total);
+    if (n > 0) {
+      total += static_cast<unsigned>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) {
+      SetLastErrorFromErrno();
+      return FALSE;
+    }
+    // The output queue is full: wait until it takes more. The stop is
+    // watched too, so a line that never drains cannot hold a writer for ever.
+    short revents = 0;
+    const DWORD woke = WaitForObjectsOrFd(1, &m_hStopEvent, fd, POLLOUT, &revents, INFINITE);
+    if (woke == WAIT_OBJECT_0) {
+      SetLastError(ERROR_OPERATION_ABORTED);
+      return FALSE;
+    }
+    if (woke != WAIT_OBJECT_0 + 1) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if ((revents & kLineGone) && !(revents & POLLOUT)) {
+      SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+      return FALSE;
+    }
+  }
+  SetLastError(ERROR_SUCCESS);
+  Monitor(PORTMON_TX, data, static_cast<int>(size));
+  return TRUE;
+}
+
+void CPortIO_Com::Close() {
+  CSingleLock lock(&m_mtxClose, TRUE);
+  SetEvent(m_hResumeEvent);
+  SetEvent(m_hStopEvent);
+  if (m_dwEventThreadId != PORT_NO_THREAD) {
+    JoinPortThread(m_dwEventThreadId, nullptr);
+    m_dwEventThreadId = PORT_NO_THREAD;
+    CSingleLock waitLock(&m_mtxWait, TRUE);
+    m_bArmed = FALSE;
+  }
+  // From inside the receive handler the reader cannot join itself: it ends
+  // after the handler returns, and the next Close from elsewhere joins it.
+  const DWORD reader = m_dwRxThreadId;
+  if (reader != PORT_NO_THREAD && reader != GetCurrentThreadId()) {
+    lock.Unlock();
+    JoinPortThread(reader, nullptr);
+    lock.Lock();
+    m_dwRxThreadId = PORT_NO_THREAD;
+  }
+  const HANDLE device = m_hCom.load();
+  if (device != INVALID_HANDLE_VALUE) {
+    {
+      CHandleFd fd(device);
+      if (fd.Fd() >= 0) serial_line::SetModemLines(fd.Fd(), false);
+    }
+    m_hCom = INVALID_HANDLE_VALUE;
+    CloseHandle(device);
+  }
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Everything the serial port needs of Linux's terminal interface, in one
+// place: opening a device path, the raw line settings, queue flushing, the
+// modem lines, the input queue's fill level and the line-error counters.
+// Functions return false with the last-error value set.
+#include <string>
+
+#include "platform/kernel/Types.h"
+
+struct SerialLineSettings {
+  int baud = 9600;
+  int byteSize = 8;
+  int parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+  int stopBits = 0;  // 0 one, 1 one and a half, 2 two
+};
+
+// Counts of framing, parity, overrun and break conditions as the driver keeps
+// them. Ptys and some USB adapters keep none; then nothing is reported.
+struct SerialLineErrors {
+  bool available = false;
+  long total = 0;
+};
+
+namespace serial_line {
+
+// The device path of a port name: a name with '/' is a path as it stands,
+// "comN" (any case, N >= 1) is /dev/ttyS(N-1), any other name is /dev/ + name.
+std::string DevicePathOf(const std::string& portName);
+
+// Opens the device for exclusive use, non-blocking, not as controlling tty.
+// Returns the descriptor, or -1 (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED,
+// ERROR_SHARING_VIOLATION when another program holds the line, ...).
+int Open(const std::string& path);
+
+// Raw line: the given framing, no flow control of any kind, receiver on,
+// reads return at once with what is queued. ERROR_NOT_SUPPORTED for a
+// descriptor that is no terminal, ERROR_INVALID_PARAMETER for settings the
+// line cannot take.
+bool Configure(int fd, const SerialLineSettings& settings);
+
+// Parity only, applied at once to an open line.
+bool SetParity(int fd, int parity);
+
+void FlushQueues(int fd);
+
+// Raises or drops DTR and RTS; devices without modem lines (ptys) are fine.
+void SetModemLines(int fd, bool raised);
+
+// Bytes waiting in the input queue, or -1.
+int InputQueued(int fd);
+
+SerialLineErrors ReadErrorCounters(int fd);
+
+}  // namespace serial_line

@@ -1,0 +1,167 @@
+// A line that goes away, and many openings and closings: every wait ends with
+// a defined error, nothing spins, nothing leaks.
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/kernel/Kernel.h"
+#include "port/PortFixtures.h"
+#include "port/PortThreads.h"
+
+namespace {
+
+using namespace port_test;
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// CPU the whole process spends over one second of waiting: near zero unless
+// some thread spins.
+double CpuOverOneSecond() {
+  HANDLE never = CreateEvent(TRUE, FALSE);
+  const double before = ProcessCpuSeconds();
+  WaitForSingleObject(never, 1000);
+  CloseHandle(never);
+  return ProcessCpuSeconds() - before;
+}
+
+TEST(LineGone, WaitsEndWithNotConnectedAndTheReaderDoesNotSpin) {
+  auto pty = std::make_unique<PtyPair>();
+  CPortIO_Com port;
+  Collector collector;
+  ASSERT_TRUE(OpenOn(port, pty->SlavePath()));
+  ASSERT_TRUE(port.SetRxHandler(&Collector::Handler, &collector, nullptr, nullptr));
+  pty->Send("ok");
+  ASSERT_TRUE(collector.WaitForBytes(2));
+  pty->CloseMaster();  // the adapter is pulled out
+
+  SetLastError(0);
+  EXPECT_FALSE(port.WaitForData(kGuardMs));
+  EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+  EXPECT_FALSE(port.WaitForData(0));  // and again, at once, with the same code
+  EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+  char c;
+  EXPECT_EQ(port.Read(&c, 1), 0);
+  EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+  EXPECT_FALSE(port.Write("x", 1));
+
+  EXPECT_LT(CpuOverOneSecond(), 0.2);
+  EXPECT_LE(collector.Calls(), 2);  // the reader has no error handler, so it ended
+  port.Close();
+  EXPECT_EQ(PortThreadCount(), 0);
+
+  PtyPair replacement;  // plugged in again
+  ASSERT_TRUE(OpenOn(port, replacement.SlavePath()));
+  ASSERT_TRUE(port.SetRxHandler(&Collector::Handler, &collector, nullptr, nullptr));
+  replacement.Send("again");
+  ASSERT_TRUE(collector.WaitForBytes(7));
+  EXPECT_EQ(collector.Bytes(), "okagain");
+}
+
+TEST(LineGone, ErrorHandlerIsToldTheLineIsGone) {
+  PtyPair pty;
+  CPortIO_Com port;
+  struct Ctx {
+    HANDLE told;
+    DWORD error = 0;
+  } ctx{CreateEvent(TRUE, FALSE)};
+  ASSERT_TRUE(OpenOn(port, pty.SlavePath()));
+  ASSERT_TRUE(port.SetRxHandler(
+      &Collector::Handler, nullptr,
+      [](CPortIO*, DWORD error, void* user) -> int {
+        auto* c = static_cast<Ctx*>(user);
+        if (error != ERROR_OPERATION_ABORTED) {
+          c->error = error;
+          SetEvent(c->told);
+        }
+        return 0;
+      },
+      &ctx));
+  pty.CloseMaster();
+  ASSERT_EQ(WaitForSingleObject(ctx.told, kGuardMs), WAIT_OBJECT_0);
+  EXPECT_EQ(ctx.error, ERROR_DEVICE_NOT_CONNECTED);
+  port.Close();
+  CloseHandle(ctx.told);
+}
+
+TEST(LineGone, ReadBlockedOnAnotherThreadEnds) {
+  PtyPair pty;
+  CPortIO_Com port;
+  ASSERT_TRUE(OpenOn(port, pty.SlavePath()));
+  struct Job {
+    CPortIO_Com* port;
+    int got = -1;
+    DWORD error = 0;
+  } job{&port};
+  HANDLE reader = CreateThread(
+      [](LPVOID p) -> DWORD {
+        auto* j = static_cast<Job*>(p);
+        char c;
+        j->got = j->port->Read(&c, 1);
+        j->error = GetLastError();
+        return 0;
+      },
+      &job, nullptr);
+  pty.CloseMaster();
+  ASSERT_EQ(WaitForSingleObject(reader, kGuardMs), WAIT_OBJECT_0);
+  EXPECT_EQ(job.got, 0);
+  EXPECT_EQ(job.error, ERROR_DEVICE_NOT_CONNECTED);
+  CloseHandle(reader);
+}
+
+TEST(Close, EndsAReadBlockedOnAnotherThread) {
+  PtyPair pty;
+  CPortIO_Com port;
+  ASSERT_TRUE(OpenOn(port, pty.SlavePath()));
+  struct Job {
+    CPortIO_Com* port;
+    int got = -1;
+    DWORD error = 0;
+  } job{&port};
+  HANDLE reader = CreateThread(
+      [](LPVOID p) -> DWORD {
+        auto* j = static_cast<Job*>(p);
+        char c;
+        j->got = j->port->Read(&c, 1);
+        j->error = GetLastError();
+        return 0;
+      },
+      &job, nullptr);
+  port.Close();
+  ASSERT_EQ(WaitForSingleObject(reader, kGuardMs), WAIT_OBJECT_0);
+  EXPECT_EQ(job.got, 0);
+  // Either the stop reached the read, or the read began after the close.
+  EXPECT_TRUE(job.error == ERROR_OPERATION_ABORTED || job.error == ERROR_INVALID_HANDLE) << job.error;
+  CloseHandle(reader);
+}
+
+TEST(OpenCloseCycles, LeakNoDescriptorsThreadsOrHandles) {
+  PtyPair pty;
+  CPortIO_Com port;
+  Collector collector;
+  ASSERT_TRUE(OpenOn(port, pty.SlavePath()));  // the first opening creates what lives for good
+  port.Close();
+  const std::size_t fds = OpenDescriptors();
+  const std::size_t threads = ProcessThreads();
+  const std::size_t handles = OpenHandleCount();
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_TRUE(OpenOn(port, pty.SlavePath())) << i;
+    if (i % 3 == 0) {
+      ASSERT_TRUE(port.SetRxHandler(&Collector::Handler, &collector, nullptr, nullptr));
+    }
+    if (i % 6 == 0) pty.Send(std::string(500, 'd'));  // data flowing while the port closes
+    if (i % 2 == 0) port.Close();  // otherwise reopening closes it
+  }
+  port.Close();
+  EXPECT_EQ(PortThreadCount(), 0);
+  EXPECT_EQ(OpenDescriptors(), fds);
+  EXPECT_EQ(ProcessThreads(), threads);
+  EXPECT_EQ(OpenHandleCount(), handles);
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+// The running port over real pseudo-terminals: commands out, responses in,
+// the reader thread, its pause and resume, and Close from every place.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/SimProcess.h"
+#include "platform/kernel/Kernel.h"
+#include "port/PortFixtures.h"
+#include "port/PortThreads.h"
+
+namespace {
+
+using namespace port_test;
+
+std::string Command(std::int32_t code, std::int32_t value) {
+  std::string bytes(8, '\0');
+  std::memcpy(bytes.data(), &code, 4);
+  std::memcpy(bytes.data() + 4, &value, 4);
+  return bytes;
+}
+
+struct MonitorLog {
+  std::vector<std::pair<int, std::string>> calls;
+  static void Record(void* user, int direction, const void* data, int count) {
+    static_cast<MonitorLog*>(user)->calls.emplace_back(direction, std::string(static_cast<const char*>(data), count));
+  }
+};
+
+class OpenPort : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(OpenOn(port, pty.SlavePath())); }
+  PtyPair pty;
+  CPortIO_Com port;
+  Collector collector;
+};
+
+TEST_F(OpenPort, WritesReachTheLineByteForByteAndTheMonitorSeesThem) {
+  MonitorLog log;
+  port.SetMonitor(&log, &MonitorLog::Record);
+  const std::string start = Command(1, 1000);
+  EXPECT_TRUE(port.Write(start.data(), 8));
+  EXPECT_EQ(pty.Receive(8), std::string("\x01\0\0\0\xE8\x03\0\0", 8));
+  EXPECT_TRUE(port.Write(nullptr, 0));
+  std::string big(100000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+  // A write larger than the line's queue goes on as the far side drains it.
+  HANDLE done = CreateEvent(TRUE, FALSE);
+  struct Job {
+    CPortIO_Com* port;
+    const std::string* data;
+    HANDLE done;
+    BOOL ok = FALSE;
+  } job{&port, &big, done};
+  HANDLE writer = CreateThread(
+      [](LPVOID p) -> DWORD {
+        auto* j = static_cast<Job*>(p);
+        j->ok = j->port->Write(j->data->data(), static_cast<unsigned>(j->data->size()));
+        SetEvent(j->done);
+        return 0;
+      },
+      &job, nullptr);
+  EXPECT_EQ(pty.Receive(big.size()), big);
+  ASSERT_EQ(WaitForSingleObject(writer, kGuardMs), WAIT_OBJECT_0);
+  EXPECT_TRUE(job.ok);
+  ASSERT_EQ(log.calls.size(), 3u);
+  EXPECT_EQ(log.calls[0], std::make_pair(PORTMON_TX, start));
+  EXPECT_EQ(log.calls[1], std::make_pair(PORTMON_TX, std::string()));
+  EXPECT_EQ(log.calls[2].second.size(), big.size());
+  port.SetMonitor(&log, nullptr);
+  EXPECT_TRUE(port.Write(start.data(), 8));
+  EXPECT_EQ(log.calls.size(), 3u);
+  CloseHandle(writer);
+  CloseHandle(done);
+}
+
+TEST_F(OpenPort, HandlerReadingLittleAtATimeIsCalledAgainUntilAllIsTaken) {
+  collector.chunk = 1;
+  ASSERT_TRUE(port.SetRxHandler(&Collector::Handler, &collector, nullptr, nullptr));
+  std::string burst;
+  for (int i = 0; i < 300; ++i) burst += static_cast<char>(i);
+  pty.Send(burst);
+  ASSERT_TRUE(collector.WaitForBytes(burst.size()));
+  EXPECT_EQ(collector.Bytes(), burst);
+  EXPECT_EQ(collector.Calls(), 300);
+}
+
+TEST_F(OpenPort, TimedOutDataWaitKeepsRunningAndIsTakenByTheNextCall) {
+  SetLastError(0);
+  EXPECT_FALSE(port.WaitForData(0));
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(port.GetRxEvent(), 0), WAIT_TIMEOUT);
+  pty.Send("abc");
+  // Nobody asks again, yet the started wait completes and says so.
+  ASSERT_EQ(WaitForSingleObject(port.GetRxEvent(), kGuardMs), WAIT_OBJECT_0);
+  EXPECT_TRUE(port.WaitForData(0));
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  char buffer[8];
+  EXPECT_EQ(port.Read(buffer, 2), 2);
+  EXPECT_TRUE(port.WaitForData(kGuardMs));  // one byte is still queued
+  EXPECT_EQ(port.Read(buffer, 8), 1);
+  EXPECT_FALSE(port.WaitForData(0));
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+}
+
+TEST_F(OpenPort, ReadExactCollectsAcrossPiecesAndStopsAtATimeOut) {
+  pty.Send("12345");
+  char buffer[16] = {};
+  EXPECT_TRUE(port.ReadExact(buffer, 5, kGuardMs));
+  EXPECT_STREQ(buffer, "12345");
+  pty.Send("67");
+  EXPECT_FALSE(port.ReadExact(buffer, 3, 50));
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  EXPECT_EQ(std::string(buffer, 2), "67");  // what did arrive stays in the buffer
+}
+
+TEST_F(OpenPort, PausesNestAndNeedAsManyResumes) {
+  ASSERT_TRUE(port.SetRxHandler(&Collector::Handler, &collector, nullptr, nullptr));
+  pty.Send("a");
+  ASSERT_TRUE(collector.WaitForBytes(1));
+  ASSERT_TRUE(port.SetRxHandler(PORTRX_PAUSE, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(port.SetRxHandler(PORTRX_PAUSE, nullptr, nullptr, nullptr));  // returns at once
+  pty.Send("b");
+  ASSERT_TRUE(port.SetRxHandler(PORTRX_RESUME, nullptr, nullptr, nullptr));
+  // Still paused once: the handler must not run. A bounded look, not a sync.
+  EXPECT_FALSE(collector.WaitForBytes(2, std::chrono::milliseconds(200)));
+  ASSERT_TRUE(port.SetRxHandler(PORTRX_RESUME, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(collector.WaitForBytes(2));
+  EXPECT_EQ(collector.Bytes(), "ab");
+  // A resume too many changes nothing: the next pause still parks the reader.
+  ASSERT_TRUE(port.SetRxHandler(PORTRX_RESUME, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(port.SetRxHandler(PORTRX_PAUSE, nullptr, nullptr, nullptr));
+  pty.Send("c");
+  EXPECT_FALSE(collector.WaitForBytes(3, std::chrono::milliseconds(200)));
+  port.Close();  // wakes the parked reader and joins it
+  EXPECT_EQ(PortThreadCount(), 0);
+}
+
+TEST_F(OpenPort, CloseFromInsideTheHandlerReturnsAndTheReaderEnds) {
+  struct Ctx {
+    HANDLE closed;
+  } ctx{CreateEvent(TRUE, FALSE)};
+  ASSERT_TRUE(port.SetRxHandler(
+      [](CPortIO* p, void* user) -> int {
+        char c;
+        p->Read(&c, 1);
+        p->Close();
+        SetEvent(static_cast<Ctx*>(user)->closed);
+        return 0;
+      },
+      &ctx, nullptr, nullptr));
+  pty.Send("x");
+  ASSERT_EQ(WaitForSingleObject(ctx.closed, kGuardMs), WAIT_OBJECT_0);
+  EXPECT_FALSE(port.IsOpen());
+  port.Close();  // joins the reader, which has ended after its handler returned
+  EXPECT_EQ(PortThreadCount(), 0);
+  CloseHandle(ctx.closed);
+}
+
+TEST_F(OpenPort, NullHandlerEndsTheReaderAtItsNextTurn) {
+  ASSERT_TRUE(port.SetRxHandler(&Collector::Handler, &collector, nullptr, nullptr));
+  EXPECT_TRUE(port.SetRxHandler(nullptr, nullptr, nullptr, nullptr));
+  pty.Send("x");  // ends the reader's current wait: with no handler it stops
+  port.Close();
+  EXPECT_EQ(collector.Calls(), 0);
+  EXPECT_EQ(PortThreadCount(), 0);
+  // A new opening with a handler starts a new reader.
+  ASSERT_TRUE(port.OpenPort());
+  ASSERT_TRUE(port.SetRxHandler(&Collector::Handler, &collector, nullptr, nullptr));
+  pty.Send("z");
+  ASSERT_TRUE(collector.WaitForBytes(1));
+  EXPECT_EQ(collector.Bytes(), "z");
+}
+
+TEST_F(OpenPort, ErrorHandlerSeesTheStopAndEndsTheReader) {
+  struct Ctx {
+    std::vector<DWORD> errors;
+  } ctx;
+  ASSERT_TRUE(port.SetRxHandler(
+      &Collector::Handler, &collector,
+      [](CPortIO*, DWORD error, void* user) -> int {
+        static_cast<Ctx*>(user)->errors.push_back(error);
+        return error == ERROR_OPERATION_ABORTED ? 0 : 1;
+      },
+      &ctx));
+  port.Close();
+  EXPECT_EQ(ctx.errors, std::vector<DWORD>{ERROR_OPERATION_ABORTED});
+  EXPECT_EQ(collector.Calls(), 0);
+}
+
+TEST_F(OpenPort, ReopeningJoinsTheOldThreadsFirst) {
+  ASSERT_TRUE(port.SetRxHandler(&Collector::Handler, &collector, nullptr, nullptr));
+  EXPECT_EQ(PortThreadCount(), 2);
+  const std::size_t threads = ProcessThreads();
+  ASSERT_TRUE(port.Open(pty.SlavePath().c_str()));
+  ASSERT_TRUE(port.SetRxHandler(&Collector::Handler, &collector, nullptr, nullptr));
+  EXPECT_EQ(PortThreadCount(), 2);
+  EXPECT_EQ(ProcessThreads(), threads);
+  pty.Send("after");
+  ASSERT_TRUE(collector.WaitForBytes(5));
+}
+
+TEST(ClosedPort, FailsAtOnceWithDefinedErrors) {
+  CPortIO_Com port;
+  char buffer[4];
+  SetLastError(0);
+  EXPECT_EQ(port.Read(buffer, 4), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(port.ReadExact(buffer, 4, INFINITE));  // would hang if it waited
+  EXPECT_FALSE(port.Write("x", 1));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(port.SetRxHandler(&Collector::Handler, nullptr, nullptr, nullptr));
+  SetLastError(5);
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  port.Close();
+  port.Close();
+  EXPECT_FALSE(port.Open("/nonexistent/ttyUSB9"));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_FALSE(port.Open("/dev/null"));  // not a terminal
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  EXPECT_FALSE(port.IsOpen());
+}
+
+TEST(SharedLine, SecondPortOnTheSameLineIsRefused) {
+  PtyPair pty;
+  CPortIO_Com first, second;
+  ASSERT_TRUE(OpenOn(first, pty.SlavePath()));
+  EXPECT_FALSE(OpenOn(second, pty.SlavePath()));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  first.Close();
+  EXPECT_TRUE(OpenOn(second, pty.SlavePath()));
+}
+
+// Responses of the real simulator, written in pieces of every size, reach
+// the handler complete and in order.
+TEST(PortWithSimulator, ResponsesInAnyPiecesArriveWhole) {
+  std::string reference;
+  for (const char* chunk : {"0", "1", "7", "4096"}) {
+    SCOPED_TRACE(chunk);
+    SimProcess sim({"--seed", "5", "--prefill", "20000", "--rate", "0", "--chunk", chunk});
+    CPortIO_Com port;
+    Collector collector;
+    collector.chunk = 37;  // an odd size that cuts across every record
+    ASSERT_TRUE(OpenOn(port, sim.SlavePath()));
+    ASSERT_TRUE(port.SetRxHandler(&Collector::Handler, &collector, nullptr, nullptr));
+    const std::string commands = Command(3, 0) + Command(9, 0) + Command(2, 0);
+    ASSERT_TRUE(port.Write(commands.data(), static_cast<unsigned>(commands.size())));
+    const std::size_t expected = 4 + 32768 + 8 + 8;
+    ASSERT_TRUE(collector.WaitForBytes(expected));
+    const std::string bytes = collector.Bytes();
+    ASSERT_EQ(bytes.size(), expected);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFF\xFF\xFF"));
+    EXPECT_EQ(bytes.substr(4 + 32768, 4), std::string("\x0A\0\0\0", 4));
+    EXPECT_EQ(bytes.substr(4 + 32768 + 4, 4), std::string("\x20\x4E\0\0", 4));  // 20000 counted
+    EXPECT_EQ(bytes.substr(4 + 32768 + 8, 8), std::string("\x06\0\0\0\0\0\0\0", 8));
+    if (reference.empty())
+      reference = bytes;
+    else
+      EXPECT_EQ(bytes, reference);
+  }
+}
+
+}  // namespace
