@@ -31,15 +31,9 @@ BOOL CPortIO_Com::WaitCommData() {
   CHandleFd device(m_hCom.load());
   const int fd = device.Fd();
   if (fd < 0) return FALSE;
-  bool readableBefore = false;
   for (;;) {
-    const int queued = serial_line::InputQueued(fd);
-    if (queued < 0) return FALSE;
-    if (queued > 0) return TRUE;
-    if (readableBefore) {
-      SetLastError(ERROR_DEVICE_NOT_CONNECTED);
-      return FALSE;
-    }
+    // poll() first: for a terminal it also pushes bytes still on their way
+    // into the input queue, which a bare look at the queue's level would miss.
     short revents = 0;
     const DWORD woke = WaitForObjectsOrFd(1, &m_hStopEvent, fd, POLLIN, &revents, INFINITE);
     if (woke == WAIT_OBJECT_0) {
@@ -50,10 +44,6 @@ BOOL CPortIO_Com::WaitCommData() {
       SetLastError(ERROR_INVALID_HANDLE);
       return FALSE;
     }
-    if (revents & kLineGone) {
-      SetLastError(ERROR_DEVICE_NOT_CONNECTED);
-      return FALSE;
-    }
     if (m_lineErrors.available) {
       const SerialLineErrors now = serial_line::ReadErrorCounters(fd);
       if (now.available && now.total != m_lineErrors.total) {
@@ -62,7 +52,14 @@ BOOL CPortIO_Com::WaitCommData() {
         return FALSE;
       }
     }
-    readableBefore = true;  // readable: the queue must hold bytes now, or the line is gone
+    const int queued = serial_line::InputQueued(fd);
+    if (queued < 0) return FALSE;
+    if (queued > 0) return TRUE;
+    // Readable with nothing to read, or hung up: the far side has gone away.
+    if (revents & (kLineGone | POLLIN)) {
+      SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+      return FALSE;
+    }
   }
 }
 
@@ -100,6 +97,18 @@ BOOL CPortIO_Com::WaitForData(unsigned timeoutMs) {
   {
     CSingleLock lock(&m_mtxWait, TRUE);
     if (!m_bArmed) {
+      // With no data wait outstanding, bytes that are already waiting are
+      // taken at once: the same answer the event thread would give, without
+      // the hand-over and its two thread switches. This is the common case
+      // while a stream is flowing.
+      {
+        CHandleFd device(m_hCom.load());
+        if (device.Fd() >= 0 && serial_line::InputWaiting(device.Fd()) > 0 &&
+            WaitForSingleObject(m_hStopEvent, 0) == WAIT_TIMEOUT && WaitForSingleObject(m_hPauseReqEvent, 0) == WAIT_TIMEOUT) {
+          SetLastError(ERROR_SUCCESS);
+          return TRUE;
+        }
+      }
       m_bArmed = TRUE;
       ResetEvent(m_hDataEvent);
       SetEvent(m_hArmEvent);

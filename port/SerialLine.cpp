@@ -5,6 +5,7 @@
 #include <asm/termbits.h>  // struct termios2 and BOTHER for rates outside the B* table
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -147,6 +148,24 @@ int InputQueued(int fd) {
   int queued = 0;
   if (::ioctl(fd, TIOCINQ, &queued) != 0) {
     SetLastErrorFromErrno();
+    return -1;
+  }
+  return queued;
+}
+
+int InputWaiting(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  int ready;
+  while ((ready = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
+  }
+  if (ready < 0) {
+    SetLastErrorFromErrno();
+    return -1;
+  }
+  if (ready == 0) return 0;
+  const int queued = InputQueued(fd);
+  if (queued == 0) {  // readable with nothing to read, or hung up
+    SetLastError(ERROR_DEVICE_NOT_CONNECTED);
     return -1;
   }
   return queued;

@@ -143,12 +143,13 @@ void Instrument::Accumulate(Clock::time_point now, std::vector<Response>& out) {
 void Instrument::Emit(Response response, std::vector<Response>& out) const {
   if (log_) {
     const std::int32_t code = GetInt32(response.data());
-    std::string line = "-> " + std::to_string(code);
+    std::string line = "-> ";
+    line.append(std::to_string(code));
     if (code == protocol::kDataBlock || code == protocol::kShortBlock)
       line += " (" + std::to_string(response.size() - protocol::kCodeBytes) + " bytes, total " + std::to_string(total_) + ")";
     else
-      line += " " + std::to_string(GetInt32(response.data() + protocol::kCodeBytes));
-    if (settings_.burst > 1) line += " x" + std::to_string(settings_.burst);
+      line.append(" ").append(std::to_string(GetInt32(response.data() + protocol::kCodeBytes)));
+    if (settings_.burst > 1) line.append(" x").append(std::to_string(settings_.burst));
     log_(line);
   }
   for (int i = 1; i < settings_.burst; ++i) out.push_back(response);

@@ -76,11 +76,11 @@ private:
 };
 
 void SetTimer(int fd, long periodNanos) {
-  itimerspec spec{};
-  spec.it_interval.tv_sec = periodNanos / 1'000'000'000;
-  spec.it_interval.tv_nsec = periodNanos % 1'000'000'000;
-  spec.it_value = spec.it_interval;  // all zero disarms
-  if (timerfd_settime(fd, 0, &spec, nullptr) != 0) ThrowErrno("timerfd_settime");
+  itimerspec timing{};
+  timing.it_interval.tv_sec = periodNanos / 1'000'000'000;
+  timing.it_interval.tv_nsec = periodNanos % 1'000'000'000;
+  timing.it_value = timing.it_interval;  // all zero disarms
+  if (timerfd_settime(fd, 0, &timing, nullptr) != 0) ThrowErrno("timerfd_settime");
 }
 
 void DrainTimer(int fd) {

@@ -35,7 +35,7 @@ class CString {
   TCHAR operator[](int index) const { return GetAt(index); }
 
   // Always 0-terminated; valid until the string is next changed.
-  operator LPCTSTR() const noexcept { return m_text.c_str(); }  // NOLINT: implicit by design
+  operator LPCTSTR() const noexcept { return m_text.c_str(); }  // NOLINT: implicit on purpose
   LPCTSTR GetString() const noexcept { return m_text.c_str(); }
 
   // A writable buffer of at least minBufferLength bytes plus the terminating 0,

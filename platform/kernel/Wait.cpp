@@ -61,12 +61,15 @@ DWORD Wait(DWORD count, const HANDLE* handles, int fd, short pollEvents, short* 
   for (;;) {
     for (DWORD i = 0; i < count; ++i)
       if (objects[i]->TryAcquire()) return WAIT_OBJECT_0 + i;
+    // The objects' states are exact, so a look without waiting needs no poll()
+    // unless a descriptor or the hook is part of it.
+    const WaitHook hook = t_hook;
+    if (!forever && milliseconds == 0 && fd < 0 && !hook.serve) return WAIT_TIMEOUT;
 
     nfds_t n = 0;
     for (DWORD i = 0; i < count; ++i) fds[n++] = {objects[i]->WaitFd(), POLLIN, 0};
     const nfds_t fdSlot = n;
     if (fd >= 0) fds[n++] = {fd, pollEvents, 0};
-    const WaitHook hook = t_hook;
     const nfds_t hookSlot = n;
     if (hook.serve) fds[n++] = {hook.fd, POLLIN, 0};
 

@@ -14,31 +14,39 @@ char* PrefixOf(BSTR text) { return reinterpret_cast<char*>(text) - sizeof(Length
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes one UTF-8 sequence at text[*pos]; advances *pos past it, or past the
-// bytes that were consumed before the sequence turned out malformed.
+// Decodes one UTF-8 sequence at text[*pos] and advances *pos past it. A
+// malformed sequence gives one U+FFFD for its longest valid start (at least
+// one byte), as Unicode recommends, so the next character is never swallowed.
 char32_t DecodeUtf8(const unsigned char* text, std::size_t length, std::size_t* pos) {
   const unsigned char lead = text[*pos];
   ++*pos;
   if (lead < 0x80) return lead;
   int trailing = 0;
   char32_t cp = 0;
-  char32_t minimum = 0;
+  // The second byte's range excludes overlong forms, surrogates and values
+  // past U+10FFFF; later bytes are plain continuation bytes.
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
-    trailing = 1, cp = lead & 0x1Fu, minimum = 0x80;
+    trailing = 1, cp = lead & 0x1Fu;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    trailing = 2, cp = lead & 0x0Fu, minimum = 0x800;
+    trailing = 2, cp = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    trailing = 3, cp = lead & 0x07u, minimum = 0x10000;
+    trailing = 3, cp = lead & 0x07u;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
   } else {
     return kReplacement;  // continuation byte, overlong lead C0/C1, or F5..FF
   }
   for (int i = 0; i < trailing; ++i) {
-    if (*pos >= length || (text[*pos] & 0xC0u) != 0x80u) return kReplacement;
+    if (*pos >= length || text[*pos] < low || text[*pos] > high) return kReplacement;
     cp = (cp << 6) | (text[*pos] & 0x3Fu);
     ++*pos;
+    low = 0x80;
+    high = 0xBF;
   }
-  // Overlong forms, encoded surrogates and values past U+10FFFF are refused.
-  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kReplacement;
   return cp;
 }
 

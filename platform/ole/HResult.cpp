@@ -16,7 +16,7 @@ constexpr HResultText kTexts[] = {
     {E_NOTIMPL, "Not implemented."},
     {E_NOINTERFACE, "No such interface supported."},
     {E_POINTER, "Invalid pointer."},
-    {E_FAIL, "Unspecified error."},
+    {E_FAIL, "The operation failed."},
     {E_UNEXPECTED, "Catastrophic failure."},
     {DISP_E_MEMBERNOTFOUND, "Member not found."},
     {DISP_E_TYPEMISMATCH, "Type mismatch."},

@@ -32,8 +32,8 @@ double CpuOverOneSecond() {
 
 TEST(LineGone, WaitsEndWithNotConnectedAndTheReaderDoesNotSpin) {
   auto pty = std::make_unique<PtyPair>();
-  CPortIO_Com port;
   Collector collector;
+  CPortIO_Com port;
   ASSERT_TRUE(OpenOn(port, pty->SlavePath()));
   ASSERT_TRUE(port.SetRxHandler(&Collector::Handler, &collector, nullptr, nullptr));
   pty->Send("ok");
@@ -142,8 +142,8 @@ TEST(Close, EndsAReadBlockedOnAnotherThread) {
 
 TEST(OpenCloseCycles, LeakNoDescriptorsThreadsOrHandles) {
   PtyPair pty;
-  CPortIO_Com port;
   Collector collector;
+  CPortIO_Com port;
   ASSERT_TRUE(OpenOn(port, pty.SlavePath()));  // the first opening creates what lives for good
   port.Close();
   const std::size_t fds = OpenDescriptors();

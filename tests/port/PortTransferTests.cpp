@@ -33,9 +33,10 @@ struct MonitorLog {
 class OpenPort : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(OpenOn(port, pty.SlavePath())); }
+  // The port goes first, so its reader never outlives what its handler uses.
+  Collector collector;
   PtyPair pty;
   CPortIO_Com port;
-  Collector collector;
 };
 
 TEST_F(OpenPort, WritesReachTheLineByteForByteAndTheMonitorSeesThem) {
@@ -243,8 +244,8 @@ TEST(PortWithSimulator, ResponsesInAnyPiecesArriveWhole) {
   for (const char* chunk : {"0", "1", "7", "4096"}) {
     SCOPED_TRACE(chunk);
     SimProcess sim({"--seed", "5", "--prefill", "20000", "--rate", "0", "--chunk", chunk});
-    CPortIO_Com port;
     Collector collector;
+    CPortIO_Com port;
     collector.chunk = 37;  // an odd size that cuts across every record
     ASSERT_TRUE(OpenOn(port, sim.SlavePath()));
     ASSERT_TRUE(port.SetRxHandler(&Collector::Handler, &collector, nullptr, nullptr));
