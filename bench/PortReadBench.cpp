@@ -7,7 +7,7 @@
 // plain reader thread (poll(), then read()). The feeder runs in its own
 // process so that the process CPU time here is the reader's alone.
 //
-//   build/release/bench/port_read_bench [blocks] [burst] [pings]
+//   build/release/bench/port_read_bench [blocks] [burst] [pings] [rounds]
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -95,6 +95,7 @@ char ReadCommand(int fd) {
 // stamp the arrival of each 8-byte message.
 struct Sink {
   std::atomic<std::size_t> received{0};
+  std::atomic<std::size_t> reads{0};
   std::size_t target = 0;
   HANDLE reached = CreateEvent(FALSE, FALSE);
   bool pinging = false;
@@ -114,6 +115,7 @@ struct Sink {
         }
       }
     }
+    reads.fetch_add(1, std::memory_order_relaxed);
     const std::size_t total = received.fetch_add(n) + n;
     if (total >= target && total - n < target) SetEvent(reached);
   }
@@ -124,7 +126,7 @@ struct Sink {
 };
 
 struct Figures {
-  double mbPerS = 0, cpuMsPerMb = 0, cpuUsPerSmall = 0, latencyMedianUs = 0, latencyP99Us = 0;
+  double mbPerS = 0, bytesPerRead = 0, cpuMsPerMb = 0, cpuUsPerSmall = 0, latencyMedianUs = 0, latencyP99Us = 0;
 };
 
 int OpenRawSlave(const char* path) {
@@ -169,7 +171,9 @@ Figures Measure(const char* name, int blocks, int burst, int pings, Sink& sink, 
     return std::make_pair(CpuSeconds() - cpu0, static_cast<double>(NowNs() - t0) / 1e9);
   };
   const double mb = static_cast<double>(blocks) * kBlockBytes / 1e6;
+  const std::size_t readsBefore = sink.reads.load();
   const auto [blockCpu, blockWall] = run('D', static_cast<std::size_t>(blocks) * kBlockBytes);
+  f.bytesPerRead = static_cast<double>(blocks) * kBlockBytes / static_cast<double>(sink.reads.load() - readsBefore);
   f.mbPerS = mb / blockWall;
   f.cpuMsPerMb = blockCpu * 1000.0 / mb;
   const auto [smallCpu, smallWall] = run('S', static_cast<std::size_t>(burst) * kSmallBytes);
@@ -187,8 +191,8 @@ Figures Measure(const char* name, int blocks, int burst, int pings, Sink& sink, 
   WriteAll(control[1], "q", 1);
   ::close(control[1]);
   waitpid(feeder, nullptr, 0);
-  std::printf("%-6s %9.1f MB/s %9.3f ms CPU/MB %9.2f us CPU/response   wake median %7.1f us  p99 %7.1f us\n", name,
-              f.mbPerS, f.cpuMsPerMb, f.cpuUsPerSmall, f.latencyMedianUs, f.latencyP99Us);
+  std::printf("%-6s %9.1f MB/s %6.0f B/read %9.3f ms CPU/MB %9.2f us CPU/response   wake median %7.1f us  p99 %7.1f us\n", name,
+              f.mbPerS, f.bytesPerRead, f.cpuMsPerMb, f.cpuUsPerSmall, f.latencyMedianUs, f.latencyP99Us);
   return f;
 }
 
@@ -201,52 +205,73 @@ int main(int argc, char** argv) {
   std::printf("%d data blocks (%.1f MB), %d small responses, %d timed responses\n", blocks,
               blocks * static_cast<double>(kBlockBytes) / 1e6, burst, pings);
 
-  Sink portSink;
-  CPortIO_Com port;
-  const Figures viaPort = Measure(
-      "port", blocks, burst, pings, portSink,
-      [&](const char* path) {
-        if (!port.Open(path) ||
-            !port.SetRxHandler(
-                [](CPortIO* p, void* user) -> int {
-                  static char buffer[65536];
-                  const int n = p->Read(buffer, sizeof buffer);
-                  static_cast<Sink*>(user)->Take(buffer, static_cast<std::size_t>(n));
-                  return 0;
-                },
-                &portSink, nullptr, nullptr)) {
-          std::fprintf(stderr, "port: cannot open %s (%u)\n", path, GetLastError());
-          std::exit(1);
-        }
-      },
-      [&] { port.Close(); });
-
-  Sink plainSink;
-  int plainFd = -1;
-  int stopPipe[2];
-  if (pipe(stopPipe) != 0) return 1;
-  std::thread plain;
-  const Figures viaPlain = Measure(
-      "plain", blocks, burst, pings, plainSink,
-      [&](const char* path) {
-        plainFd = OpenRawSlave(path);
-        plain = std::thread([&] {
-          static char buffer[65536];
-          for (;;) {
-            pollfd fds[2] = {{plainFd, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) continue;
-            if (fds[1].revents) return;
-            const ssize_t n = ::read(plainFd, buffer, sizeof buffer);
-            if (n > 0) plainSink.Take(buffer, static_cast<std::size_t>(n));
+  // The two readers take turns over several rounds; the medians are
+  // reported, since a 2-core machine's other work moves single figures a lot.
+  const int rounds = argc > 4 ? std::atoi(argv[4]) : 3;
+  std::vector<Figures> portRuns, plainRuns;
+  for (int round = 0; round < rounds; ++round) {
+    Sink portSink;
+    CPortIO_Com port;
+    portRuns.push_back(Measure(
+        "port", blocks, burst, pings, portSink,
+        [&](const char* path) {
+          if (!port.Open(path) ||
+              !port.SetRxHandler(
+                  [](CPortIO* p, void* user) -> int {
+                    static char buffer[65536];
+                    const int n = p->Read(buffer, sizeof buffer);
+                    static_cast<Sink*>(user)->Take(buffer, static_cast<std::size_t>(n));
+                    return 0;
+                  },
+                  &portSink, nullptr, nullptr)) {
+            std::fprintf(stderr, "port: cannot open %s (%u)\n", path, GetLastError());
+            std::exit(1);
           }
-        });
-      },
-      [&] {
-        WriteAll(stopPipe[1], "x", 1);
-        plain.join();
-        ::close(plainFd);
-      });
+        },
+        [&] { port.Close(); }));
 
+    Sink plainSink;
+    int plainFd = -1;
+    int stopPipe[2];
+    if (pipe(stopPipe) != 0) return 1;
+    std::thread plain;
+    plainRuns.push_back(Measure(
+        "plain", blocks, burst, pings, plainSink,
+        [&](const char* path) {
+          plainFd = OpenRawSlave(path);
+          plain = std::thread([&] {
+            static char buffer[65536];
+            for (;;) {
+              pollfd fds[2] = {{plainFd, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+              if (::poll(fds, 2, -1) < 0) continue;
+              if (fds[1].revents) return;
+              const ssize_t n = ::read(plainFd, buffer, sizeof buffer);
+              if (n > 0) plainSink.Take(buffer, static_cast<std::size_t>(n));
+            }
+          });
+        },
+        [&] {
+          WriteAll(stopPipe[1], "x", 1);
+          plain.join();
+          ::close(plainFd);
+          ::close(stopPipe[0]);
+          ::close(stopPipe[1]);
+        }));
+  }
+  auto median = [](std::vector<Figures> runs, double Figures::*field) {
+    std::sort(runs.begin(), runs.end(), [&](const Figures& a, const Figures& b) { return a.*field < b.*field; });
+    return runs[runs.size() / 2].*field;
+  };
+  Figures viaPort, viaPlain;
+  for (double Figures::*field : {&Figures::mbPerS, &Figures::bytesPerRead, &Figures::cpuMsPerMb, &Figures::cpuUsPerSmall,
+                                 &Figures::latencyMedianUs, &Figures::latencyP99Us}) {
+    viaPort.*field = median(portRuns, field);
+    viaPlain.*field = median(plainRuns, field);
+  }
+  std::printf("medians over %d rounds:\n", rounds);
+  for (const auto& [name, f] : {std::pair{"port", viaPort}, std::pair{"plain", viaPlain}})
+    std::printf("%-6s %9.1f MB/s %6.0f B/read %9.3f ms CPU/MB %9.2f us CPU/response   wake median %7.1f us  p99 %7.1f us\n", name,
+                f.mbPerS, f.bytesPerRead, f.cpuMsPerMb, f.cpuUsPerSmall, f.latencyMedianUs, f.latencyP99Us);
   std::printf("ratio port/plain: CPU per MB %.2f, CPU per response %.2f; median wake latency %+.1f us, p99 %+.1f us\n",
               viaPort.cpuMsPerMb / viaPlain.cpuMsPerMb, viaPort.cpuUsPerSmall / viaPlain.cpuUsPerSmall,
               viaPort.latencyMedianUs - viaPlain.latencyMedianUs, viaPort.latencyP99Us - viaPlain.latencyP99Us);

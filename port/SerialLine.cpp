@@ -162,13 +162,13 @@ int InputWaiting(int fd) {
     SetLastErrorFromErrno();
     return -1;
   }
-  if (ready == 0) return 0;
-  const int queued = InputQueued(fd);
-  if (queued == 0) {  // readable with nothing to read, or hung up
+  if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
     SetLastError(ERROR_DEVICE_NOT_CONNECTED);
     return -1;
   }
-  return queued;
+  // In raw mode with VMIN 1 a terminal is readable only with a byte queued,
+  // so the look needs no second call for the queue's level.
+  return (p.revents & POLLIN) ? 1 : 0;
 }
 
 SerialLineErrors ReadErrorCounters(int fd) {

@@ -49,9 +49,10 @@ void SetModemLines(int fd, bool raised);
 // Bytes waiting in the input queue, or -1.
 int InputQueued(int fd);
 
-// Bytes waiting once the driver has moved in what is on its way (a look with
-// poll() does that for terminals; the queue's level alone lags behind).
-// 0 when nothing is waiting, -1 when the line has gone away or failed.
+// Whether bytes are waiting once the driver has moved in what is on its way
+// (a look with poll() does that for terminals; the queue's level alone lags
+// behind): 1 when at least one is, 0 when none, -1 when the line has gone
+// away or failed.
 int InputWaiting(int fd);
 
 SerialLineErrors ReadErrorCounters(int fd);
