@@ -40,6 +40,9 @@ class CPortIO_Com : public CPortIO {
   // One data wait on the device; runs on the event thread only.
   BOOL WaitCommData();
   BOOL SetParity(const VARIANT& value);
+  // Waits until the device reports one of events (or a hang-up) or the stop
+  // is set: FALSE with 995 for the stop, 6 when the wait itself failed.
+  BOOL WaitDeviceOrStop(int fd, short events, short* revents);
 
   std::atomic<HANDLE> m_hCom{INVALID_HANDLE_VALUE};
   HANDLE m_hStopEvent;

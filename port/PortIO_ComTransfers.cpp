@@ -23,6 +23,13 @@ constexpr short kLineGone = POLLHUP | POLLERR | POLLNVAL;
 
 }  // namespace
 
+BOOL CPortIO_Com::WaitDeviceOrStop(int fd, short events, short* revents) {
+  const DWORD woke = WaitForObjectsOrFd(1, &m_hStopEvent, fd, events, revents, INFINITE);
+  if (woke == WAIT_OBJECT_0 + 1) return TRUE;
+  SetLastError(woke == WAIT_OBJECT_0 ? ERROR_OPERATION_ABORTED : ERROR_INVALID_HANDLE);
+  return FALSE;
+}
+
 // The device wait: returns TRUE as soon as the input queue holds a byte.
 // A line that has gone away (hang-up, or readable with nothing to read) fails
 // with ERROR_DEVICE_NOT_CONNECTED; a framing, parity or overrun error counted
@@ -35,15 +42,7 @@ BOOL CPortIO_Com::WaitCommData() {
     // poll() first: for a terminal it also pushes bytes still on their way
     // into the input queue, which a bare look at the queue's level would miss.
     short revents = 0;
-    const DWORD woke = WaitForObjectsOrFd(1, &m_hStopEvent, fd, POLLIN, &revents, INFINITE);
-    if (woke == WAIT_OBJECT_0) {
-      SetLastError(ERROR_OPERATION_ABORTED);
-      return FALSE;
-    }
-    if (woke != WAIT_OBJECT_0 + 1) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
+    if (!WaitDeviceOrStop(fd, POLLIN, &revents)) return FALSE;
     if (m_lineErrors.available) {
       const SerialLineErrors now = serial_line::ReadErrorCounters(fd);
       if (now.available && now.total != m_lineErrors.total) {
@@ -227,15 +226,7 @@ int CPortIO_Com::Read(void* buffer, unsigned size) {
     if (errno == EINTR) continue;
     // Nothing queued: wait for the first byte, or for the stop.
     short revents = 0;
-    const DWORD woke = WaitForObjectsOrFd(1, &m_hStopEvent, fd, POLLIN, &revents, INFINITE);
-    if (woke == WAIT_OBJECT_0) {
-      SetLastError(ERROR_OPERATION_ABORTED);
-      return 0;
-    }
-    if (woke != WAIT_OBJECT_0 + 1) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return 0;
-    }
+    if (!WaitDeviceOrStop(fd, POLLIN, &revents)) return 0;
     waited = true;
   }
 }
@@ -275,15 +266,7 @@ BOOL CPortIO_Com::Write(const void* data, unsigned size) {
     // The output queue is full: wait until it takes more. The stop is
     // watched too, so a line that never drains cannot hold a writer for ever.
     short revents = 0;
-    const DWORD woke = WaitForObjectsOrFd(1, &m_hStopEvent, fd, POLLOUT, &revents, INFINITE);
-    if (woke == WAIT_OBJECT_0) {
-      SetLastError(ERROR_OPERATION_ABORTED);
-      return FALSE;
-    }
-    if (woke != WAIT_OBJECT_0 + 1) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
+    if (!WaitDeviceOrStop(fd, POLLOUT, &revents)) return FALSE;
     if ((revents & kLineGone) && !(revents & POLLOUT)) {
       SetLastError(ERROR_DEVICE_NOT_CONNECTED);
       return FALSE;

@@ -89,55 +89,51 @@ TEST(LineGone, ErrorHandlerIsToldTheLineIsGone) {
   CloseHandle(ctx.told);
 }
 
+// A Read of one byte on a thread of its own, blocked until something ends it.
+class BlockedRead {
+ public:
+  explicit BlockedRead(CPortIO_Com& port) : m_port(port), m_thread(CreateThread(&Run, this, nullptr)) {}
+  ~BlockedRead() { CloseHandle(m_thread); }
+  BlockedRead(const BlockedRead&) = delete;
+  BlockedRead& operator=(const BlockedRead&) = delete;
+
+  bool Ended() { return WaitForSingleObject(m_thread, kGuardMs) == WAIT_OBJECT_0; }
+  int got = -1;
+  DWORD error = 0;
+
+ private:
+  static DWORD Run(LPVOID p) {
+    auto* self = static_cast<BlockedRead*>(p);
+    char c;
+    self->got = self->m_port.Read(&c, 1);
+    self->error = GetLastError();
+    return 0;
+  }
+  CPortIO_Com& m_port;
+  HANDLE m_thread;
+};
+
 TEST(LineGone, ReadBlockedOnAnotherThreadEnds) {
   PtyPair pty;
   CPortIO_Com port;
   ASSERT_TRUE(OpenOn(port, pty.SlavePath()));
-  struct Job {
-    CPortIO_Com* port;
-    int got = -1;
-    DWORD error = 0;
-  } job{&port};
-  HANDLE reader = CreateThread(
-      [](LPVOID p) -> DWORD {
-        auto* j = static_cast<Job*>(p);
-        char c;
-        j->got = j->port->Read(&c, 1);
-        j->error = GetLastError();
-        return 0;
-      },
-      &job, nullptr);
+  BlockedRead read(port);
   pty.CloseMaster();
-  ASSERT_EQ(WaitForSingleObject(reader, kGuardMs), WAIT_OBJECT_0);
-  EXPECT_EQ(job.got, 0);
-  EXPECT_EQ(job.error, ERROR_DEVICE_NOT_CONNECTED);
-  CloseHandle(reader);
+  ASSERT_TRUE(read.Ended());
+  EXPECT_EQ(read.got, 0);
+  EXPECT_EQ(read.error, ERROR_DEVICE_NOT_CONNECTED);
 }
 
 TEST(Close, EndsAReadBlockedOnAnotherThread) {
   PtyPair pty;
   CPortIO_Com port;
   ASSERT_TRUE(OpenOn(port, pty.SlavePath()));
-  struct Job {
-    CPortIO_Com* port;
-    int got = -1;
-    DWORD error = 0;
-  } job{&port};
-  HANDLE reader = CreateThread(
-      [](LPVOID p) -> DWORD {
-        auto* j = static_cast<Job*>(p);
-        char c;
-        j->got = j->port->Read(&c, 1);
-        j->error = GetLastError();
-        return 0;
-      },
-      &job, nullptr);
+  BlockedRead read(port);
   port.Close();
-  ASSERT_EQ(WaitForSingleObject(reader, kGuardMs), WAIT_OBJECT_0);
-  EXPECT_EQ(job.got, 0);
+  ASSERT_TRUE(read.Ended());
+  EXPECT_EQ(read.got, 0);
   // Either the stop reached the read, or the read began after the close.
-  EXPECT_TRUE(job.error == ERROR_OPERATION_ABORTED || job.error == ERROR_INVALID_HANDLE) << job.error;
-  CloseHandle(reader);
+  EXPECT_TRUE(read.error == ERROR_OPERATION_ABORTED || read.error == ERROR_INVALID_HANDLE) << read.error;
 }
 
 TEST(OpenCloseCycles, LeakNoDescriptorsThreadsOrHandles) {
