@@ -1,7 +1,9 @@
 #pragma once
 // The root object interface: reference counting and interface lookup. Objects
 // delete themselves when their count drops to zero, so the destructors are
-// protected: nobody deletes an interface pointer directly.
+// protected: nobody deletes an interface pointer directly. The destructor is
+// not virtual, so that an interface's function table holds its methods only,
+// numbered from 0 (QueryInterface, AddRef, Release, then the interface's own).
 #include "platform/kernel/Types.h"
 #include "platform/ole/Guid.h"
 #include "platform/ole/HResult.h"
@@ -22,12 +24,6 @@ struct IUnknown {
   IUnknown() = default;
   IUnknown(const IUnknown&) = default;
   IUnknown& operator=(const IUnknown&) = default;
-  virtual ~IUnknown() = default;
+  ~IUnknown() = default;
 };
 
-// Late-bound calls by dispatch id. Its methods come with the automation layer;
-// until then it only marks objects that a VARIANT may hold as VT_DISPATCH.
-struct IDispatch : IUnknown {
- protected:
-  ~IDispatch() override = default;
-};

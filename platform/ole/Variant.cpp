@@ -9,7 +9,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/ole/Unknown.h"
+#include "platform/ole/Dispatch.h"
 
 namespace {
 
