@@ -103,6 +103,10 @@ class CString {
   // A new BSTR with this text converted from UTF-8; the caller frees it.
   BSTR AllocSysString() const;
 
+  // Takes the text of a string resource (see StringResources.h); FALSE and
+  // an unchanged text when there is none with that id.
+  BOOL LoadString(UINT id);
+
  private:
   using Storage = std::basic_string<char, std::char_traits<char>, FrameworkAllocator<char>>;
   Storage m_text;

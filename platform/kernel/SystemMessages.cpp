@@ -27,6 +27,7 @@ const char* SystemMessageText(DWORD code) {
     case ERROR_IO_INCOMPLETE: return "Overlapped I/O event is not in a signaled state.";
     case ERROR_IO_PENDING: return "Overlapped I/O operation is in progress.";
     case ERROR_DEVICE_NOT_CONNECTED: return "The device is not connected.";
+    case ERROR_INVALID_WINDOW_HANDLE: return "Invalid window handle.";
     case ERROR_TIMEOUT: return "This operation returned because the timeout period expired.";
     default: return "Unknown error.";
   }

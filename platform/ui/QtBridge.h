@@ -1,0 +1,9 @@
+#pragma once
+// Between window handles and the Qt widgets behind them, for the layer's own
+// Qt-side code, hosted controls and tests.
+#include "platform/ui/WinDefs.h"
+
+class QWidget;
+
+QWidget* WidgetOfWindow(HWND hwnd);
+HWND WindowOfWidget(const QWidget* widget);

@@ -1,0 +1,50 @@
+#pragma once
+// The application object: one global instance whose InitInstance runs the
+// program. AfxWinMain, called from main(), sets up the window system and
+// hands over to it.
+#include "platform/ui/MessageMap.h"
+
+class CWnd;
+
+class CWinApp : public CCmdTarget {
+ public:
+  // Without a name of its own the application is named after its
+  // executable's file name, without an extension.
+  explicit CWinApp(LPCTSTR appName = nullptr);
+  ~CWinApp() override;
+  CWinApp(const CWinApp&) = delete;
+  CWinApp& operator=(const CWinApp&) = delete;
+
+  virtual BOOL InitInstance();
+  virtual int ExitInstance();
+  // Registers where per-user settings would go; the system keeps none.
+  void SetRegistryKey(LPCTSTR key);
+  HICON LoadIcon(UINT id) const;
+  // There is no help file behind the help command.
+  void OnHelp();
+
+  CWnd* m_pMainWnd = nullptr;
+  const char* m_pszAppName = nullptr;
+  const char* m_pszRegistryKey = nullptr;
+
+  DECLARE_MESSAGE_MAP()
+};
+
+CWinApp* AfxGetApp();
+// The application's name even before (or without) an application object.
+const char* AfxGetAppName();
+
+// Creates the window system from the command line, runs the application
+// object's InitInstance and ExitInstance, and returns the exit code.
+int AfxWinMain(int argc, char** argv);
+
+// Hosting of controls by class id is always available; kept for the
+// start-up sequence that asks for it.
+void AfxEnableControlContainer();
+
+struct INITCOMMONCONTROLSEX {
+  DWORD dwSize;
+  DWORD dwICC;
+};
+constexpr DWORD ICC_WIN95_CLASSES = 0x000000FF;
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);

@@ -1,0 +1,37 @@
+#pragma once
+// The window functions the system's code calls on handles. Any thread may
+// call them; work on a window is done on the window's own thread.
+#include "platform/ui/WinDefs.h"
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// GWLP_WNDPROC replaces the window's procedure and returns the old one;
+// 0 with ERROR_INVALID_WINDOW_HANDLE for a dead window or a null procedure.
+LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
+
+BOOL IsWindow(HWND hwnd);
+HWND GetParent(HWND hwnd);
+HWND GetDlgItem(HWND dialog, int id);
+int GetDlgCtrlID(HWND hwnd);
+BOOL EnableWindow(HWND hwnd, BOOL enable);
+BOOL IsWindowEnabled(HWND hwnd);
+// The frame in screen coordinates, as the window system reports it.
+BOOL GetWindowRect(HWND hwnd, LPRECT rect);
+// The client area: (0, 0, width, height).
+BOOL GetClientRect(HWND hwnd, LPRECT rect);
+// For a child, x and y are in the parent's client area; for a top-level
+// window, on the screen. cx and cy are the outer size, frame included.
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+BOOL IsIconic(HWND hwnd);
+BOOL ShowWindow(HWND hwnd, int command);
+// Sends WM_DESTROY to the window and then to its children, then
+// WM_NCDESTROY the other way round, and frees them.
+BOOL DestroyWindow(HWND hwnd);
+HWND SetFocus(HWND hwnd);
+HWND GetFocus();
+BOOL SetWindowText(HWND hwnd, LPCTSTR text);
+int GetWindowText(HWND hwnd, char* buffer, int maxCount);
+int GetWindowTextLength(HWND hwnd);
+int GetSystemMetrics(int index);
