@@ -32,10 +32,10 @@ QPainter* PainterOf(HDC dc) { return reinterpret_cast<QPainter*>(dc); }
 
 }  // namespace
 
-void RegisterIconResource(UINT id, const char* path) {
+void RegisterIconResource(UINT id, const char* paths) {
   IconTable& t = Icons();
   std::lock_guard guard(t.lock);
-  t.paths[id] = path ? path : "";
+  t.paths[id] = paths ? paths : "";
 }
 
 HICON LoadIconResource(UINT id) {
@@ -44,7 +44,9 @@ HICON LoadIconResource(UINT id) {
   if (auto it = t.loaded.find(id); it != t.loaded.end()) return it->second;
   auto path = t.paths.find(id);
   if (path == t.paths.end()) return nullptr;
-  QIcon icon(QString::fromStdString(path->second));
+  QIcon icon;
+  for (const QString& file : QString::fromStdString(path->second).split(';', Qt::SkipEmptyParts))
+    icon.addFile(file);
   if (icon.isNull() || icon.availableSizes().isEmpty()) return nullptr;
   auto* loaded = new HICON__{icon};
   t.loaded[id] = loaded;

@@ -5,9 +5,10 @@
 
 class CWnd;
 
-// Icons are resources: an id names an image file (or a Qt resource path).
-// A loaded icon lives until the program ends.
-void RegisterIconResource(UINT id, const char* path);
+// Icons are resources: an id names image files of one picture in several
+// sizes, separated by ';' (files or Qt resource paths). A loaded icon lives
+// until the program ends.
+void RegisterIconResource(UINT id, const char* paths);
 HICON LoadIconResource(UINT id);
 
 // A painter on a window, valid during its WM_PAINT only; m_hDC is null

@@ -65,6 +65,9 @@ int AfxWinMain(int argc, char** argv) {
   CWinApp* app = AfxGetApp();
   if (!app) return 1;
   if (!app->m_pszAppName) app->m_pszAppName = ExecutableName().c_str();
+  static std::string commandLine;
+  for (int i = 1; i < argc; ++i) commandLine.append(i > 1 ? " " : "").append(argv[i]);
+  app->m_lpCmdLine = commandLine.c_str();
   app->InitInstance();
   return app->ExitInstance();
 }

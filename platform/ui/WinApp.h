@@ -26,6 +26,8 @@ class CWinApp : public CCmdTarget {
   CWnd* m_pMainWnd = nullptr;
   const char* m_pszAppName = nullptr;
   const char* m_pszRegistryKey = nullptr;
+  // The command line after the program's name, arguments separated by blanks.
+  const char* m_lpCmdLine = "";
 
   DECLARE_MESSAGE_MAP()
 };

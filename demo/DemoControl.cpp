@@ -1,0 +1,106 @@
+#include "demo/DemoControl.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+#include <atomic>
+
+#include "platform/ole/ClassRegistry.h"
+#include "platform/ole/Dispatch.h"
+#include "platform/ole/Guid.h"
+#include "platform/ui/HostedControl.h"
+
+namespace {
+
+class ValuePanel final : public QWidget {
+ public:
+  explicit ValuePanel(QWidget* parent) : QWidget(parent) {}
+  void SetValue(long value) {
+    m_value = value;
+    m_known = true;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient background(0, 0, 0, height());
+    background.setColorAt(0, QColor("#1f4e79"));
+    background.setColorAt(1, QColor("#0b2540"));
+    p.setPen(Qt::NoPen);
+    p.setBrush(background);
+    p.drawRoundedRect(rect().adjusted(1, 1, -1, -1), 8, 8);
+    p.setPen(QColor("#9fb8cf"));
+    p.drawText(rect().adjusted(10, 8, -10, -8), Qt::AlignTop | Qt::AlignLeft, "Counts so far");
+    QFont big = font();
+    big.setPointSizeF(font().pointSizeF() * 2.4);
+    big.setBold(true);
+    p.setFont(big);
+    p.setPen(Qt::white);
+    p.drawText(rect(), Qt::AlignCenter, m_known ? QString::number(m_value) : QStringLiteral("—"));
+  }
+
+ private:
+  long m_value = 0;
+  bool m_known = false;
+};
+
+class DemoControl final : public IDispatch, public IHostedControl {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch)
+      *object = static_cast<IDispatch*>(this);
+    else if (iid == IID_IHostedControl)
+      *object = static_cast<IHostedControl*>(this);
+    else {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++m_refs; }
+  ULONG Release() override {
+    const ULONG left = --m_refs;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT GetTypeInfoCount(UINT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, void**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, OLECHAR**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+    if (id != DISPID_DEMO_SETVALUE) return DISP_E_MEMBERNOTFOUND;
+    if (!params || params->cArgs != 1 || params->rgvarg[0].vt != VT_I4) return DISP_E_TYPEMISMATCH;
+    if (m_panel) m_panel->SetValue(params->rgvarg[0].lVal);
+    return S_OK;
+  }
+  QWidget* CreateControlWindow(QWidget* parent, const char*) override {
+    m_panel = new ValuePanel(parent);
+    return m_panel;
+  }
+
+ private:
+  ~DemoControl() = default;
+  std::atomic<ULONG> m_refs{1};
+  QPointer<ValuePanel> m_panel;
+};
+
+HRESULT CreateDemoControl(REFIID iid, void** object) {
+  auto* control = new DemoControl;
+  const HRESULT hr = control->QueryInterface(iid, object);
+  control->Release();
+  return hr;
+}
+
+}  // namespace
+
+void RegisterDemoControl() {
+  CLSID clsid;
+  GuidFromString(DEMO_CONTROL_CLSID, &clsid);
+  RegisterClassFactory(clsid, &CreateDemoControl);
+}
