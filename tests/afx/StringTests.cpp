@@ -11,6 +11,7 @@
 
 #include "afx/FrameworkExceptionAssert.h"
 #include "platform/afx/String.h"
+#include "platform/afx/StringResources.h"
 
 namespace {
 
@@ -214,3 +215,12 @@ TEST(CString, CrossesToBstrAndBackWithNonAsciiText) {
 }
 
 }  // namespace
+
+TEST(CStringResource, LoadsRegisteredTextsAndLeavesTheTextForUnknownIds) {
+  AfxRegisterStringResource(101, "&About Tessaly...");
+  CString text("unchanged");
+  EXPECT_FALSE(text.LoadString(4711));
+  EXPECT_STREQ(text, "unchanged");
+  EXPECT_TRUE(text.LoadString(101));
+  EXPECT_STREQ(text, "&About Tessaly...");
+}

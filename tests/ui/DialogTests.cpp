@@ -1,6 +1,7 @@
 // Dialogs made from templates, as real widgets offscreen: layout, keys,
 // closing, data exchange, the system menu and hosted controls.
 #include <QCheckBox>
+#include <QImage>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include "platform/afx/OleDispatchException.h"
 #include "platform/ole/Dispatch.h"
 #include "platform/ui/DialogWindow.h"
+#include "platform/ui/Gdi.h"
 #include "platform/ui/Menu.h"
 
 namespace ui_test {
@@ -63,6 +65,34 @@ TEST_F(DialogLayout, DisabledButtonIgnoresClicksUntilEnabled) {
   dialog.GetDlgItem(kGo)->EnableWindow(TRUE);
   QTest::mouseClick(Child<QPushButton>(dialog, kGo), Qt::LeftButton);
   EXPECT_EQ(dialog.m_log, (std::vector<std::string>{"Go", "Go"}));
+  dialog.DestroyWindow();
+}
+
+TEST_F(DialogLayout, ResizingDeliversTheClientSize) {
+  FieldsDialog dialog;
+  ASSERT_TRUE(dialog.Create(kFieldsDialog));
+  dialog.m_bLogSizes = true;
+  WidgetOfWindow(dialog.m_hWnd)->resize(640, 360);
+  ASSERT_FALSE(dialog.m_log.empty());
+  EXPECT_EQ(dialog.m_log.back(), "Size 0 640 360");
+  CRect client;
+  dialog.GetClientRect(&client);
+  EXPECT_EQ(client, CRect(0, 0, 640, 360));
+  dialog.DestroyWindow();
+}
+
+TEST_F(DialogLayout, PaintHandlerDrawsThroughItsPaintContext) {
+  RegisterIconResource(128, TESSALY_TEST_ICON);
+  FieldsDialog dialog;
+  dialog.m_paintIcon = LoadIconResource(128);
+  ASSERT_NE(dialog.m_paintIcon, nullptr);
+  ASSERT_TRUE(dialog.Create(kFieldsDialog));
+  const QImage picture = WidgetOfWindow(dialog.m_hWnd)->grab().toImage();
+  const QColor background = picture.pixelColor(picture.width() - 2, picture.height() - 2);
+  EXPECT_NE(picture.pixelColor(16, 16), background);  // the icon's tile, drawn by OnPaint
+  CPaintDC outside(&dialog);  // outside WM_PAINT there is nothing to paint on
+  EXPECT_EQ(outside.GetSafeHdc(), nullptr);
+  EXPECT_FALSE(outside.DrawIcon(0, 0, dialog.m_paintIcon));
   dialog.DestroyWindow();
 }
 

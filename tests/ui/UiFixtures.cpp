@@ -6,6 +6,7 @@
 #include "platform/ole/ClassRegistry.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/Dispatch.h"
+#include "platform/ui/Gdi.h"
 #include "platform/ui/HostedControl.h"
 
 namespace ui_test {
@@ -125,6 +126,8 @@ void RegisterTestResources() {
 BEGIN_MESSAGE_MAP(FieldsDialog, CDialog)
   ON_WM_CLOSE()
   ON_WM_SYSCOMMAND()
+  ON_WM_SIZE()
+  ON_WM_PAINT()
   ON_BN_CLICKED(kGo, &FieldsDialog::OnGo)
   ON_MESSAGE(WM_PING, &FieldsDialog::OnPing)
 END_MESSAGE_MAP()
@@ -158,6 +161,20 @@ void FieldsDialog::OnGo() { m_log.push_back("Go"); }
 void FieldsDialog::OnSysCommand(UINT id, LPARAM lParam) {
   m_log.push_back("SysCommand " + std::to_string(id));
   if (id != 16) CDialog::OnSysCommand(id, lParam);
+}
+
+void FieldsDialog::OnSize(UINT type, int cx, int cy) {
+  CDialog::OnSize(type, cx, cy);
+  if (m_bLogSizes) m_log.push_back("Size " + std::to_string(type) + " " + std::to_string(cx) + " " + std::to_string(cy));
+}
+
+void FieldsDialog::OnPaint() {
+  if (!m_paintIcon) {
+    CDialog::OnPaint();
+    return;
+  }
+  CPaintDC dc(this);
+  dc.DrawIcon(0, 0, m_paintIcon);
 }
 
 LRESULT FieldsDialog::OnPing(WPARAM wParam, LPARAM lParam) {

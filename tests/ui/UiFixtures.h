@@ -59,6 +59,8 @@ class FieldsDialog : public CDialog {
   std::vector<std::string> m_log;
   DWORD m_pingThread = 0;
   std::function<void()> m_onPing;
+  bool m_bLogSizes = false;
+  HICON m_paintIcon = nullptr;  // drawn at the top left corner by OnPaint when set
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;
@@ -67,6 +69,8 @@ class FieldsDialog : public CDialog {
   void OnClose();
   void OnGo();
   void OnSysCommand(UINT id, LPARAM lParam);
+  void OnSize(UINT type, int cx, int cy);
+  void OnPaint();
   LRESULT OnPing(WPARAM wParam, LPARAM lParam);
 
   DECLARE_MESSAGE_MAP()
