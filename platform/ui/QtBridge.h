@@ -7,3 +7,7 @@ class QWidget;
 
 QWidget* WidgetOfWindow(HWND hwnd);
 HWND WindowOfWidget(const QWidget* widget);
+
+// Qt wants a private runtime folder (XDG_RUNTIME_DIR); a session as root
+// often has none. Makes one under /tmp when it is missing.
+void EnsureRuntimeDirectory();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/ui/Gdi.h"
+#include "platform/ui/QtBridge.h"
 #include "platform/ui/SendQueue.h"
 
 namespace {
@@ -24,7 +25,8 @@ std::string& ExecutableName() {
   return name;
 }
 
-// Qt wants a private runtime folder; a root session often has none.
+}  // namespace
+
 void EnsureRuntimeDirectory() {
   if (std::getenv("XDG_RUNTIME_DIR")) return;
   const std::string dir = "/tmp/tessaly-runtime-" + std::to_string(::getuid());
@@ -32,8 +34,6 @@ void EnsureRuntimeDirectory() {
   ::chmod(dir.c_str(), 0700);
   ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 0);
 }
-
-}  // namespace
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 END_MESSAGE_MAP()

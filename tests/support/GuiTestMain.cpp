@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "platform/ui/QtBridge.h"
 #include "platform/ui/SendQueue.h"
 
 #include <cstdlib>
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   // Test discovery runs the binary without the test environment: without a
   // display, widgets are drawn offscreen.
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  EnsureRuntimeDirectory();
   ::testing::InitGoogleTest(&argc, argv);
   QApplication application(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
