@@ -3,12 +3,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
-#include <atomic>
 
 #include "platform/ole/ClassRegistry.h"
 #include "platform/ole/Dispatch.h"
 #include "platform/ole/Guid.h"
-#include "platform/ui/HostedControl.h"
+#include "platform/ui/HostedControlObject.h"
 
 namespace {
 
@@ -46,33 +45,8 @@ class ValuePanel final : public QWidget {
   bool m_known = false;
 };
 
-class DemoControl final : public IDispatch, public IHostedControl {
+class DemoControl final : public CHostedControlObject {
  public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch)
-      *object = static_cast<IDispatch*>(this);
-    else if (iid == IID_IHostedControl)
-      *object = static_cast<IHostedControl*>(this);
-    else {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++m_refs; }
-  ULONG Release() override {
-    const ULONG left = --m_refs;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, void**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, OLECHAR**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
   HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
     if (id != DISPID_DEMO_SETVALUE) return DISP_E_MEMBERNOTFOUND;
     if (!params || params->cArgs != 1 || params->rgvarg[0].vt != VT_I4) return DISP_E_TYPEMISMATCH;
@@ -85,22 +59,13 @@ class DemoControl final : public IDispatch, public IHostedControl {
   }
 
  private:
-  ~DemoControl() = default;
-  std::atomic<ULONG> m_refs{1};
   QPointer<ValuePanel> m_panel;
 };
-
-HRESULT CreateDemoControl(REFIID iid, void** object) {
-  auto* control = new DemoControl;
-  const HRESULT hr = control->QueryInterface(iid, object);
-  control->Release();
-  return hr;
-}
 
 }  // namespace
 
 void RegisterDemoControl() {
   CLSID clsid;
   GuidFromString(DEMO_CONTROL_CLSID, &clsid);
-  RegisterClassFactory(clsid, &CreateDemoControl);
+  RegisterClassFactory(clsid, &CHostedControlObject::Create<DemoControl>);
 }

@@ -1,13 +1,12 @@
 #include "UiFixtures.h"
 
 #include <QFrame>
-#include <atomic>
 
 #include "platform/ole/ClassRegistry.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/Dispatch.h"
 #include "platform/ui/Gdi.h"
-#include "platform/ui/HostedControl.h"
+#include "platform/ui/HostedControlObject.h"
 
 namespace ui_test {
 namespace {
@@ -44,33 +43,8 @@ const DialogTemplate kDefaultButton = {
 
 // The tests' own hosted control: a frame, and an object that answers
 // dispatch id 2000 with an inner object and 7 with twice its argument.
-class TestControl final : public IDispatch, public IHostedControl {
+class TestControl final : public CHostedControlObject {
  public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_ITestInner)
-      *object = static_cast<IDispatch*>(this);
-    else if (iid == IID_IHostedControl)
-      *object = static_cast<IHostedControl*>(this);
-    else {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++m_refs; }
-  ULONG Release() override {
-    const ULONG left = --m_refs;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, void**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, OLECHAR**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
   HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO* failure,
                  UINT*) override {
     switch (id) {
@@ -98,16 +72,8 @@ class TestControl final : public IDispatch, public IHostedControl {
   }
 
  private:
-  ~TestControl() = default;
-  std::atomic<ULONG> m_refs{1};
+  void* FindInterface(REFIID iid) override { return iid == IID_ITestInner ? static_cast<IDispatch*>(this) : nullptr; }
 };
-
-HRESULT CreateTestControl(REFIID iid, void** object) {
-  auto* control = new TestControl;
-  const HRESULT hr = control->QueryInterface(iid, object);
-  control->Release();
-  return hr;
-}
 
 }  // namespace
 
@@ -117,7 +83,7 @@ void RegisterTestResources() {
     RegisterDialogTemplate(kControlDialog, &kWithControl);
     RegisterDialogTemplate(kUnknownControlDialog, &kUnknownControl);
     RegisterDialogTemplate(kDefaultButtonDialog, &kDefaultButton);
-    RegisterClassFactory(CLSID_TestControl, &CreateTestControl);
+    RegisterClassFactory(CLSID_TestControl, &CHostedControlObject::Create<TestControl>);
     return true;
   }();
   (void)once;
