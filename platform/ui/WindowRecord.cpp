@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "platform/kernel/Thread.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/SendQueue.h"
 #include "platform/ui/Wnd.h"
 

@@ -11,6 +11,7 @@
 
 #include "platform/ui/WinDefs.h"
 
+class CMenu;
 class CWnd;
 struct IUnknown;
 
@@ -37,6 +38,7 @@ struct WindowRecord {
   std::vector<HWND> children;             // in template (tab) order
   std::vector<SystemMenuItem> systemMenu; // dialogs with a system menu only
   bool hasSystemMenu = false;
+  std::unique_ptr<CMenu> systemMenuObject;  // what GetSystemMenu hands out
   bool destroying = false;
   int defaultButtonId = 0;
   HICON bigIcon = nullptr;

@@ -225,11 +225,8 @@ HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) {
 CMenu* CWnd::GetSystemMenu(BOOL /*revert*/) const {
   ui::WindowRecord* r = ui::Record(m_hWnd);
   if (!r || !r->hasSystemMenu) return nullptr;
-  static thread_local std::vector<std::unique_ptr<CMenu>> menus;  // one per window, as the window system keeps them
-  for (auto& m : menus)
-    if (m->Owner() == m_hWnd) return m.get();
-  menus.push_back(std::make_unique<CMenu>(m_hWnd));
-  return menus.back().get();
+  if (!r->systemMenuObject) r->systemMenuObject = std::make_unique<CMenu>(m_hWnd);
+  return r->systemMenuObject.get();
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
