@@ -91,3 +91,17 @@ TEST_F(CrossThread, SendToAWindowThatIsGoneReturnsAtOnce) {
 
 }  // namespace
 }  // namespace ui_test
+
+namespace ui_test {
+namespace {
+
+TEST(Application, IsNamedAfterItsExecutableUnlessItNamesItself) {
+  CWinApp unnamed;
+  EXPECT_EQ(AfxGetApp(), &unnamed);
+  EXPECT_STREQ(AfxGetAppName(), "ui_tests");
+  CWinApp named("Tessaly");
+  EXPECT_STREQ(AfxGetAppName(), "Tessaly");
+}
+
+}  // namespace
+}  // namespace ui_test
