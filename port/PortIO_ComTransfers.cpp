@@ -31,16 +31,15 @@ BOOL CPortIO_Com::WaitDeviceOrStop(int fd, short events, short* revents) {
 }
 
 // The device wait: returns TRUE as soon as the input queue holds a byte.
-// A line that has gone away (hang-up, or readable with nothing to read) fails
-// with ERROR_DEVICE_NOT_CONNECTED; a framing, parity or overrun error counted
+// A line that has gone away (hung up) fails with ERROR_DEVICE_NOT_CONNECTED; a framing, parity or overrun error counted
 // by the driver fails with ERROR_INVALID_DATA; the stop event with 995.
 BOOL CPortIO_Com::WaitCommData() {
   CHandleFd device(m_hCom.load());
   const int fd = device.Fd();
   if (fd < 0) return FALSE;
   for (;;) {
-    // poll() first: for a terminal it also pushes bytes still on their way
-    // into the input queue, which a bare look at the queue's level would miss.
+    // poll() also pushes bytes still on their way into a terminal's input
+    // queue, which a bare look at the queue's level would miss.
     short revents = 0;
     if (!WaitDeviceOrStop(fd, POLLIN, &revents)) return FALSE;
     if (m_lineErrors.available) {
@@ -51,14 +50,12 @@ BOOL CPortIO_Com::WaitCommData() {
         return FALSE;
       }
     }
-    const int queued = serial_line::InputQueued(fd);
-    if (queued < 0) return FALSE;
-    if (queued > 0) return TRUE;
-    // Readable with nothing to read, or hung up: the far side has gone away.
-    if (revents & (kLineGone | POLLIN)) {
+    if (revents & kLineGone) {
       SetLastError(ERROR_DEVICE_NOT_CONNECTED);
       return FALSE;
     }
+    // In raw mode with VMIN 1 a terminal is readable only with a byte queued.
+    if (revents & POLLIN) return TRUE;
   }
 }
 

@@ -144,15 +144,6 @@ void SetModemLines(int fd, bool raised) {
   ::ioctl(fd, raised ? TIOCMBIS : TIOCMBIC, &lines);  // refused by ptys; that is fine
 }
 
-int InputQueued(int fd) {
-  int queued = 0;
-  if (::ioctl(fd, TIOCINQ, &queued) != 0) {
-    SetLastErrorFromErrno();
-    return -1;
-  }
-  return queued;
-}
-
 int InputWaiting(int fd) {
   pollfd p{fd, POLLIN, 0};
   int ready;
