@@ -26,6 +26,33 @@ BOOL LockFromOtherThread(CMutex& mutex, DWORD timeout = 0) {
   return locked;
 }
 
+// Holds the mutex on a thread of its own from construction until Release().
+class HeldElsewhere {
+ public:
+  explicit HeldElsewhere(CMutex& mutex)
+      : m_holder([this, &mutex] {
+          CSingleLock lock(&mutex, TRUE);
+          m_held.set_value();
+          m_release.get_future().wait_for(kGuard);
+        }) {
+    EXPECT_EQ(m_held.get_future().wait_for(kGuard), std::future_status::ready);
+  }
+  ~HeldElsewhere() { Release(); }
+  HeldElsewhere(const HeldElsewhere&) = delete;
+  HeldElsewhere& operator=(const HeldElsewhere&) = delete;
+
+  void Release() {
+    if (!m_holder.joinable()) return;
+    m_release.set_value();
+    m_holder.join();
+  }
+
+ private:
+  std::promise<void> m_held;
+  std::promise<void> m_release;
+  std::thread m_holder;
+};
+
 TEST(CMutex, OwnerMayLockAgainAndMustUnlockAsOften) {
   CMutex mutex;
   ASSERT_TRUE(mutex.Lock());
@@ -47,14 +74,7 @@ TEST(CMutex, InitialOwnerHoldsItUntilUnlock) {
 
 TEST(CMutex, ABlockedThreadGetsItWhenTheHolderLetsGo) {
   CMutex mutex;
-  std::promise<void> held;
-  std::promise<void> release;
-  std::thread holder([&] {
-    CSingleLock lock(&mutex, TRUE);
-    held.set_value();
-    release.get_future().wait_for(kGuard);
-  });
-  ASSERT_EQ(held.get_future().wait_for(kGuard), std::future_status::ready);
+  HeldElsewhere holder(mutex);
   EXPECT_FALSE(mutex.Lock(0));
 
   std::promise<BOOL> waited;
@@ -63,11 +83,10 @@ TEST(CMutex, ABlockedThreadGetsItWhenTheHolderLetsGo) {
     if (locked) mutex.Unlock();
     waited.set_value(locked);
   });
-  release.set_value();
+  holder.Release();
   auto result = waited.get_future();
   ASSERT_EQ(result.wait_for(kGuard), std::future_status::ready);
   EXPECT_TRUE(result.get());
-  holder.join();
   waiter.join();
 }
 
@@ -112,21 +131,13 @@ TEST(CSingleLock, UnlocksAtTheEndOfItsScopeAndOwnsOnlyOnce) {
 
 TEST(CSingleLock, TimesOutWhileAnotherThreadHoldsTheMutex) {
   CMutex mutex;
-  std::promise<void> held;
-  std::promise<void> release;
-  std::thread holder([&] {
-    CSingleLock lock(&mutex, TRUE);
-    held.set_value();
-    release.get_future().wait_for(kGuard);
-  });
-  ASSERT_EQ(held.get_future().wait_for(kGuard), std::future_status::ready);
+  HeldElsewhere holder(mutex);
   {
     CSingleLock lock(&mutex);
     EXPECT_FALSE(lock.Lock(20));
     EXPECT_FALSE(lock.IsLocked());
   }
-  release.set_value();
-  holder.join();
+  holder.Release();
   EXPECT_TRUE(LockFromOtherThread(mutex));
 }
 
