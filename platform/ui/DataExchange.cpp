@@ -29,14 +29,6 @@ bool ParseInteger(const CString& text, int* value) {
   return true;
 }
 
-CString TextOf(HWND control) {
-  const int length = GetWindowTextLength(control);
-  CString text;
-  GetWindowText(control, text.GetBuffer(length + 1), length + 1);
-  text.ReleaseBuffer();
-  return text;
-}
-
 }  // namespace
 
 HWND CDataExchange::PrepareCtrl(int id) {
@@ -77,7 +69,7 @@ void DDX_Text(CDataExchange* dx, int id, int& value) {
     return;
   }
   int parsed = 0;
-  if (!ParseInteger(TextOf(control), &parsed)) {
+  if (!ParseInteger(CWnd::FromHandle(control)->GetWindowText(), &parsed)) {
     AfxMessageBox("Please enter an integer.", MB_ICONEXCLAMATION);
     dx->Fail();
   }
@@ -87,7 +79,7 @@ void DDX_Text(CDataExchange* dx, int id, int& value) {
 void DDX_Text(CDataExchange* dx, int id, CString& value) {
   HWND control = dx->PrepareEditCtrl(id);
   if (dx->m_bSaveAndValidate)
-    value = TextOf(control);
+    value = CWnd::FromHandle(control)->GetWindowText();
   else
     SetWindowText(control, value);
 }

@@ -114,8 +114,6 @@ void BecomeWindowThread() {
   Queues()[t_thread.id] = t_thread.queue;
 }
 
-bool IsWindowThread(DWORD threadId) { return QueueOf(threadId) != nullptr; }
-
 void ServePendingCalls() {
   if (t_thread.queue) Serve(*t_thread.queue);
 }

@@ -12,7 +12,6 @@ namespace ui {
 
 // Makes the calling thread a window thread (once); needs a QApplication.
 void BecomeWindowThread();
-bool IsWindowThread(DWORD threadId);
 
 // Runs work on the given window thread and waits for its result. Returns
 // `whenGone` if that thread has stopped serving (it has ended).
