@@ -19,13 +19,16 @@ constexpr HResultText kTexts[] = {
     {E_FAIL, "The operation failed."},
     {E_UNEXPECTED, "Catastrophic failure."},
     {DISP_E_MEMBERNOTFOUND, "Member not found."},
+    {DISP_E_PARAMNOTFOUND, "Parameter not found."},
     {DISP_E_TYPEMISMATCH, "Type mismatch."},
     {DISP_E_BADVARTYPE, "Bad variable type."},
     {DISP_E_EXCEPTION, "Exception occurred."},
     {DISP_E_OVERFLOW, "Out of present range."},
     {DISP_E_BADINDEX, "Invalid index."},
+    {DISP_E_ARRAYISLOCKED, "Memory is locked."},
     {REGDB_E_CLASSNOTREG, "Class not registered."},
     {CO_E_NOTINITIALIZED, "The object layer has not been initialized on this thread."},
+    {RPC_E_WRONG_THREAD, "The application called an interface that was marshalled for a different thread."},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/ole/Dispatch.h"
+#include "platform/ole/SafeArray.h"
 
 namespace {
 
@@ -27,6 +28,18 @@ bool IsValueTag(VARTYPE vt) {
 
 enum class TagKind { Value, ByRef, Array, Bad };
 
+// Element tags of the arrays this layer makes (platform/ole/SafeArray.h): the
+// ones that need no clean-up.
+bool IsArrayElementTag(VARTYPE vt) {
+  switch (vt) {
+    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_BOOL: case VT_I4: case VT_UI4: case VT_INT:
+    case VT_UINT: case VT_R4: case VT_ERROR: case VT_R8:
+      return true;
+    default:
+      return false;
+  }
+}
+
 TagKind Classify(VARTYPE vt) {
   const VARTYPE base = vt & VT_TYPEMASK;
   const VARTYPE modifiers = vt & static_cast<VARTYPE>(~VT_TYPEMASK);
@@ -34,7 +47,7 @@ TagKind Classify(VARTYPE vt) {
   const bool baseKnown = base == VT_VARIANT || (IsValueTag(base) && base != VT_EMPTY && base != VT_NULL);
   if (!baseKnown) return TagKind::Bad;
   if ((modifiers & VT_BYREF) != 0 && (modifiers & ~(VT_BYREF | VT_ARRAY)) == 0) return TagKind::ByRef;
-  if (modifiers == VT_ARRAY) return TagKind::Array;
+  if (modifiers == VT_ARRAY) return IsArrayElementTag(base) ? TagKind::Array : TagKind::Bad;
   return TagKind::Bad;
 }
 
@@ -364,8 +377,12 @@ void VariantInit(VARIANTARG* v) {
 HRESULT VariantClear(VARIANTARG* v) {
   if (v == nullptr) return E_INVALIDARG;
   const TagKind kind = Classify(v->vt);
-  if (kind == TagKind::Bad || kind == TagKind::Array) return DISP_E_BADVARTYPE;
-  if (kind == TagKind::Value && v->vt == VT_BSTR) {
+  if (kind == TagKind::Bad) return DISP_E_BADVARTYPE;
+  if (kind == TagKind::Array) {
+    const HRESULT hr = SafeArrayDestroy(v->parray);
+    if (FAILED(hr)) return hr;
+    SetEmpty(v);
+  } else if (kind == TagKind::Value && v->vt == VT_BSTR) {
     BSTR text = v->bstrVal;
     SetEmpty(v);
     SysFreeString(text);
@@ -382,13 +399,16 @@ HRESULT VariantClear(VARIANTARG* v) {
 HRESULT VariantCopy(VARIANTARG* dest, const VARIANTARG* src) {
   if (dest == nullptr || src == nullptr) return E_INVALIDARG;
   const TagKind kind = Classify(src->vt);
-  if (kind == TagKind::Bad || kind == TagKind::Array) return DISP_E_BADVARTYPE;
+  if (kind == TagKind::Bad) return DISP_E_BADVARTYPE;
   if (dest == src) return S_OK;
 
   // Take our own share first: dest may hold the last reference to the very
   // object src points at, and clearing it would otherwise destroy it.
   VARIANT copy = *src;
-  if (kind == TagKind::Value && src->vt == VT_BSTR && src->bstrVal != nullptr) {
+  if (kind == TagKind::Array) {
+    const HRESULT hr = SafeArrayCopy(src->parray, &copy.parray);
+    if (FAILED(hr)) return hr;
+  } else if (kind == TagKind::Value && src->vt == VT_BSTR && src->bstrVal != nullptr) {
     copy.bstrVal = SysAllocStringLen(src->bstrVal, SysStringLen(src->bstrVal));
     if (copy.bstrVal == nullptr) return E_OUTOFMEMORY;
   } else if (kind == TagKind::Value && IsInterfaceTag(src->vt) && InterfaceOf(*src) != nullptr) {

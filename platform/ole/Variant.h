@@ -2,8 +2,8 @@
 // VARIANT: the tagged value that automation calls pass around. The tag (vt)
 // says which union member is live and who owns what: a VT_BSTR variant owns
 // its string, a VT_UNKNOWN/VT_DISPATCH variant holds one reference, a
-// VT_BYREF variant owns nothing. Always VariantInit before first use and
-// VariantClear when done; copying the struct by assignment copies no
+// VT_ARRAY variant owns its SAFEARRAY, a VT_BYREF variant owns nothing.
+// Always VariantInit before first use and VariantClear when done; copying the struct by assignment copies no
 // ownership and is only right when the source is given up.
 #include "platform/kernel/Types.h"
 #include "platform/ole/Bstr.h"
@@ -11,7 +11,7 @@
 
 struct IUnknown;
 struct IDispatch;
-struct SAFEARRAY;  // declared for the union; arrays are not supported yet
+struct SAFEARRAY;  // platform/ole/SafeArray.h
 
 using VARTYPE = std::uint16_t;
 
@@ -76,16 +76,19 @@ using LPCVARIANT = const VARIANT*;
 void VariantInit(VARIANTARG* v);
 
 // Frees what the variant owns and leaves it VT_EMPTY. A tag this layer does
-// not know (or VT_ARRAY, not supported yet) gives DISP_E_BADVARTYPE and leaves
-// the variant as it was; a null pointer E_INVALIDARG. An interface is released
+// not know gives DISP_E_BADVARTYPE and an array that is being accessed
+// DISP_E_ARRAYISLOCKED; both leave the variant as it was; a null pointer
+// E_INVALIDARG. An interface is released
 // after the variant is emptied, so a Release that reenters sees it empty.
 HRESULT VariantClear(VARIANTARG* v);
 
 // Clears dest and gives it a copy of src: a BSTR is duplicated, an interface
-// AddRef'd, a VT_BYREF pointer copied as it is. On failure dest is unchanged.
+// AddRef'd, an array copied whole, a VT_BYREF pointer copied as it is. On
+// failure dest is unchanged.
 HRESULT VariantCopy(VARIANTARG* dest, const VARIANTARG* src);
 
-// Converts src to type vt into dest (dest may be src). Conversions between the
+// Converts src to type vt into dest (dest may be src). Arrays convert to
+// nothing but an array of their own tag (a copy). Conversions between the
 // integer types, VT_R4, VT_R8, VT_BOOL and VT_BSTR, from VT_EMPTY (0, "" or
 // false), through one VT_BYREF level, and VT_DISPATCH <-> VT_UNKNOWN by
 // QueryInterface. Text must be a whole decimal number (spaces around it

@@ -211,7 +211,7 @@ TEST(VariantOwnership, ClearFreesTheStringAndReleasesAfterEmptying) {
 }
 
 TEST(VariantOwnership, UnknownTagsAreRefusedAndLeftAlone) {
-  for (VARTYPE tag : {VARTYPE{14}, VARTYPE{99}, VARTYPE(VT_ARRAY | VT_I4), VARTYPE(VT_BYREF | VT_EMPTY), VARTYPE{0x8003}}) {
+  for (VARTYPE tag : {VARTYPE{14}, VARTYPE{99}, VARTYPE(VT_ARRAY | VT_BSTR), VARTYPE(VT_BYREF | VT_EMPTY), VARTYPE{0x8003}}) {
     SCOPED_TRACE(tag);
     VARIANT v;
     VariantInit(&v);
