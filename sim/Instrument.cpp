@@ -89,6 +89,11 @@ void Instrument::Execute(std::int32_t code, std::int32_t value, Clock::time_poin
       Emit(Answer(protocol::kCleared, settings_.clearStatus), out);
       break;
     case protocol::kStart:
+      // An instrument that refuses to start changes nothing: it only answers.
+      if (settings_.startStatus != 0) {
+        Emit(Answer(protocol::kStarted, settings_.startStatus), out);
+        break;
+      }
       // A negative preset means no limit, as 0 does. The preset counts against
       // the total, so one already reached ends the run at once.
       limit_ = value > 0 ? value : kMaxTotal;

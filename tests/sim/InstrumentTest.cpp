@@ -237,6 +237,17 @@ TEST(InstrumentTest, StopHaltsAccumulation) {
   EXPECT_EQ(instrument.Total(), stopped + 1000);
 }
 
+// A refused Start only answers: no counts, no end-of-preset answer.
+TEST(InstrumentTest, RefusedStartDoesNotCount) {
+  InstrumentSettings refusing;
+  refusing.startStatus = 3;
+  Instrument instrument(refusing, kT0);
+  EXPECT_EQ(Send(instrument, Command(protocol::kStart, 1000)), std::vector<Bytes>{Answer(5, 3)});
+  EXPECT_FALSE(instrument.Acquiring());
+  EXPECT_TRUE(instrument.Advance(kT0 + 10s).empty());
+  EXPECT_EQ(Send(instrument, Command(protocol::kQuery), kT0 + 10s), std::vector<Bytes>{Answer(10, 0)});
+}
+
 TEST(InstrumentTest, PresetEndsTheRunOnceWithTheTotalExactlyThePreset) {
   struct Case {
     const char* name;
