@@ -159,6 +159,7 @@ BOOL CPortIO_Com::SetParamByName(const char* name, VARIANT value) {
     if (FAILED(hr)) AfxThrowOleException(hr);
     result = SetParam(p->id, copy);
   }
+  if (!result) SetLastError(ERROR_INVALID_PARAMETER);
   return result;
 }
 
@@ -181,6 +182,12 @@ BOOL CPortIO_Com::SetParity(const VARIANT& value) {
 
 BOOL CPortIO_Com::SetParam(int id, VARIANT value) {
   ConsumedVariant given(value);
+  const BOOL result = ApplyParam(id, value);
+  if (!result) SetLastError(ERROR_INVALID_PARAMETER);  // every refusal says why
+  return result;
+}
+
+BOOL CPortIO_Com::ApplyParam(int id, const VARIANT& value) {
   switch (id) {
     case 1: m_strDevice = CString(kDevicePrefix) + TextOf(value); return TRUE;
     case 2: m_nBaud = IntegerOf(value); return TRUE;
@@ -238,6 +245,9 @@ BOOL CPortIO_Com::Open(const char* settings) {
       value.intVal = LeadingNumber(token);
     }
     if (!SetParamByName(kFields[field].name, value)) return FALSE;
+    // The device name goes to open() byte for byte: the text value's round
+    // trip through UTF-16 would turn bytes that are not UTF-8 into U+FFFD.
+    if (field == 0) m_strDevice = CString(kDevicePrefix) + token;
   }
   return OpenPort();
 }

@@ -40,6 +40,8 @@ class CPortIO_Com : public CPortIO {
   // One data wait on the device; runs on the event thread only.
   BOOL WaitCommData();
   BOOL SetParity(const VARIANT& value);
+  // SetParam's work; FALSE for a value the parameter does not take.
+  BOOL ApplyParam(int id, const VARIANT& value);
   // Waits until the device reports one of events (or a hang-up) or the stop
   // is set: FALSE with 995 for the stop, 6 when the wait itself failed.
   BOOL WaitDeviceOrStop(int fd, short events, short* revents);

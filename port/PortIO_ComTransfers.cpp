@@ -297,7 +297,10 @@ void CPortIO_Com::Close() {
   if (device != INVALID_HANDLE_VALUE) {
     {
       CHandleFd fd(device);
-      if (fd.Fd() >= 0) serial_line::SetModemLines(fd.Fd(), false);
+      if (fd.Fd() >= 0) {
+        serial_line::SetModemLines(fd.Fd(), false);
+        serial_line::Release(fd.Fd());
+      }
     }
     m_hCom = INVALID_HANDLE_VALUE;
     CloseHandle(device);

@@ -8,6 +8,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -19,7 +21,7 @@
 namespace serial_line {
 
 std::string DevicePathOf(const std::string& portName) {
-  if (portName.find('/') != std::string::npos) return portName;
+  if (!portName.empty() && portName[0] == '/') return portName;
   if (portName.size() > 3 && std::tolower(static_cast<unsigned char>(portName[0])) == 'c' &&
       std::tolower(static_cast<unsigned char>(portName[1])) == 'o' &&
       std::tolower(static_cast<unsigned char>(portName[2])) == 'm') {
@@ -33,18 +35,55 @@ std::string DevicePathOf(const std::string& portName) {
   return "/dev/" + portName;
 }
 
+namespace {
+
+// The multiplexer that makes a new pty master at every open: never a line.
+bool IsPtyMultiplexer(dev_t device) { return major(device) == 5 && minor(device) == 2; }
+
+// A line is a terminal that is not the master side of a pty (a master has
+// nothing behind it: what is written to it goes nowhere).
+bool IsLine(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || IsPtyMultiplexer(st.st_rdev)) return false;
+  termios2 tio{};
+  if (::ioctl(fd, TCGETS2, &tio) != 0) return false;
+  unsigned ptyNumber = 0;
+  return ::ioctl(fd, TIOCGPTN, &ptyNumber) != 0;
+}
+
+}  // namespace
+
 int Open(const std::string& path) {
   if (path.empty() || path.back() == '/') {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return -1;
   }
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  // Only character devices are opened at all: opening a fifo or the pty
+  // multiplexer has effects of its own.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
     SetLastErrorFromErrno();
     return -1;
   }
+  if (!S_ISCHR(st.st_mode) || IsPtyMultiplexer(st.st_rdev)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    // The line is held for exclusive use by another program.
+    SetLastError(errno == EBUSY ? ERROR_SHARING_VIOLATION : ErrorFromErrno(errno));
+    return -1;
+  }
+  // Checked before the lock, so that no lock is ever taken on what is not a line.
+  if (!IsLine(fd)) {
+    ::close(fd);
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return -1;
+  }
   // One program at a time on a line: a second instance is refused instead of
-  // stealing half of the instrument's answers.
+  // stealing half of the instrument's answers. The lock keeps out other ports
+  // (root included); the exclusive flag keeps out any other program's open().
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     ::close(fd);
@@ -53,6 +92,13 @@ int Open(const std::string& path) {
   }
   ::ioctl(fd, TIOCEXCL);
   return fd;
+}
+
+void Release(int fd) {
+  // On a pty the exclusive flag belongs to the line, not to the descriptor:
+  // left set, it would keep everybody but root from opening the line again.
+  ::ioctl(fd, TIOCNXCL);
+  ::flock(fd, LOCK_UN);
 }
 
 namespace {

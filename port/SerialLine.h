@@ -23,14 +23,19 @@ struct SerialLineErrors {
 
 namespace serial_line {
 
-// The device path of a port name: a name with '/' is a path as it stands,
-// "comN" (any case, N >= 1) is /dev/ttyS(N-1), any other name is /dev/ + name.
+// The device path of a port name: an absolute path stands as it is; "comN"
+// (any case, N >= 1) is /dev/ttyS(N-1); any other name, bare or relative, is
+// /dev/ + name. The name's bytes are kept as they are.
 std::string DevicePathOf(const std::string& portName);
 
-// Opens the device for exclusive use, non-blocking, not as controlling tty.
+// Opens a line for exclusive use, non-blocking, not as controlling tty.
 // Returns the descriptor, or -1 (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED,
-// ERROR_SHARING_VIOLATION when another program holds the line, ...).
+// ERROR_SHARING_VIOLATION when another program holds the line,
+// ERROR_NOT_SUPPORTED for anything but a terminal that is not a pty master).
 int Open(const std::string& path);
+
+// Gives up the exclusive use taken by Open; called before the line is closed.
+void Release(int fd);
 
 // Raw line: the given framing, no flow control of any kind, receiver on,
 // reads return at once with what is queued. ERROR_NOT_SUPPORTED for a

@@ -1,5 +1,8 @@
 // The serial port's parameters: the settings text, the table and its rules.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <optional>
 #include <string>
@@ -113,6 +116,57 @@ TEST(PortSettingsText, FieldsApplyInOrderUntilOneIsRefused) {
   }
 }
 
+// A refused field leaves a reason, whatever the last error was before.
+TEST(PortSettingsText, RefusedFieldsSayWhy) {
+  for (const char* text : {"com1:9600:8:X:1", "com1:9600:8:N:3", "com1:9600:8:1", "com1:9600:8:N:1.50"}) {
+    SCOPED_TRACE(text);
+    CPortIO_Com port;
+    SetLastError(1234);
+    EXPECT_FALSE(port.Open(text));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(port.IsOpen());
+  }
+  CPortIO_Com port;
+  SetLastError(1234);
+  EXPECT_FALSE(port.SetParam(4, Text("")));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  SetLastError(1234);
+  EXPECT_FALSE(port.SetParamByName("Speed", Integer(1200)));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// Device names are bytes: one that is not UTF-8 reaches open() unchanged,
+// and names that differ only in such bytes stay different lines.
+TEST(PortSettingsText, NameBytesReachTheDeviceUnchanged) {
+  PtyPair pty, other;
+  char dirTemplate[] = "/tmp/tessaly-names-XXXXXX";
+  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+  const std::string dir = dirTemplate;
+  struct Case {
+    std::string name;
+    const PtyPair* target;
+  };
+  const std::vector<Case> cases = {{"x\xff", &pty}, {"x\xfe", &other}, {"x\xc0", nullptr}};
+  for (const auto& c : cases) {
+    if (c.target) {
+      ASSERT_EQ(symlink(c.target->SlavePath().c_str(), (dir + "/" + c.name).c_str()), 0);
+    }
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.name));
+    CPortIO_Com port;
+    EXPECT_EQ(port.Open((dir + "/" + c.name).c_str()) != FALSE, c.target != nullptr);
+    if (!c.target) {
+      EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+      continue;
+    }
+    ASSERT_TRUE(port.Write("n", 1));
+    EXPECT_EQ(c.target->Receive(1), "n");  // the line the name names, not another one
+  }
+  for (const auto& c : cases) unlink((dir + "/" + c.name).c_str());
+  rmdir(dir.c_str());
+}
+
 TEST(PortSettingsText, EmptyTextOpensWithCurrentParameters) {
   PtyPair pty;
   CPortIO_Com port;
@@ -222,7 +276,8 @@ TEST(PortParams, DevicePathsOfPortNames) {
   const std::vector<Case> cases = {{"com15", "/dev/ttyS14"}, {"COM1", "/dev/ttyS0"},
                                    {"ttyUSB0", "/dev/ttyUSB0"}, {"/tmp/tessaly-line", "/tmp/tessaly-line"},
                                    {"com0", "/dev/com0"},       {"comx", "/dev/comx"},
-                                   {"serial/by-id/x", "serial/by-id/x"}};
+                                   {"serial/by-id/x", "/dev/serial/by-id/x"}, {"pts/3", "/dev/pts/3"},
+                                   {"/dev/serial/by-id/x", "/dev/serial/by-id/x"}};
   for (const auto& c : cases) EXPECT_EQ(serial_line::DevicePathOf(c.name), c.path) << c.name;
 }
 

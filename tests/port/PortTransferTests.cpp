@@ -1,6 +1,12 @@
 // The running port over real pseudo-terminals: commands out, responses in,
 // the reader thread, its pause and resume, and Close from every place.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <cstring>
@@ -235,6 +241,58 @@ TEST(SharedLine, SecondPortOnTheSameLineIsRefused) {
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
   first.Close();
   EXPECT_TRUE(OpenOn(second, pty.SlavePath()));
+}
+
+// While a port holds the line, any other program's open() is refused (root
+// alone gets through, and then finds the exclusive flag set); once the port
+// has closed, the flag is clear, so a user who is not root can open the line
+// again while the far end stays.
+TEST(SharedLine, ExclusiveUseEndsWithTheClose) {
+  PtyPair pty;
+  CPortIO_Com port;
+  auto exclusive = [&]() -> int {
+    const int fd = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno == EBUSY ? 1 : -errno;
+    int flag = -1;
+    const int got = ioctl(fd, TIOCGEXCL, &flag);
+    close(fd);
+    return got == 0 ? flag : -1;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(OpenOn(port, pty.SlavePath()));
+    EXPECT_EQ(exclusive(), 1);
+    port.Close();
+    EXPECT_EQ(exclusive(), 0);
+  }
+}
+
+// Only a terminal that is not a pty master is a line; anything else is
+// refused before it is locked (a lock held elsewhere would otherwise turn
+// the refusal into a sharing violation) and before a fifo is opened.
+TEST(Lines, WhatIsNotALineIsRefusedBeforeAnyLock) {
+  char dirTemplate[] = "/tmp/tessaly-lines-XXXXXX";
+  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+  const std::string dir = dirTemplate;
+  const std::string file = dir + "/file", fifo = dir + "/fifo";
+  close(open(file.c_str(), O_CREAT | O_WRONLY, 0600));
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int held = open(file.c_str(), O_RDONLY);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  PtyPair pty;  // its master, reached by another name, is the multiplexer again
+  const std::string masterByFd = "/proc/self/fd/" + std::to_string(pty.Master());
+  for (const std::string& path : {std::string("/dev/null"), file, fifo, dir, std::string("/dev/ptmx"), masterByFd}) {
+    SCOPED_TRACE(path);
+    CPortIO_Com port;
+    SetLastError(0);
+    EXPECT_FALSE(OpenOn(port, path));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    EXPECT_FALSE(port.IsOpen());
+  }
+  close(held);
+  unlink(file.c_str());
+  unlink(fifo.c_str());
+  rmdir(dir.c_str());
 }
 
 // Responses of the real simulator, written in pieces of every size, reach
