@@ -17,6 +17,7 @@ struct DialogItem {
   DWORD style;            // beyond child and visible
   const char* state = nullptr;  // a control's initial configuration
   UINT iconId = 0;        // for icons
+  const char* accessibleName = nullptr;  // name and tooltip of a control without a caption
 };
 
 struct DialogTemplate {

@@ -1,5 +1,7 @@
 #include "platform/ui/DialogWindow.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -23,6 +25,15 @@
 
 namespace ui {
 namespace {
+
+// Assistive technology sees a dialog as a dialog named by its caption; a
+// plain widget would pass for filler.
+const char* const kDialogProperty = "tessalyDialog";
+
+QAccessibleInterface* DialogAccessible(const QString&, QObject* object) {
+  if (!object || !object->isWidgetType() || !object->property(kDialogProperty).toBool()) return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
+}
 
 // Turns a dialog's Qt events into its messages.
 class DialogEvents final : public QObject {
@@ -155,6 +166,11 @@ QWidget* CreateItem(const DialogItem& item, QWidget* parent, HWND dialog, Window
     }
     case DialogItemKind::Edit: {
       auto* edit = new QLineEdit(parent);
+      if (item.accessibleName) {
+        // Edits have no labels: this names them for screen readers and hovers.
+        edit->setAccessibleName(QString::fromUtf8(item.accessibleName));
+        edit->setToolTip(QString::fromUtf8(item.accessibleName));
+      }
       if (item.style & ES_NUMBER) edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
       *kind = WindowKind::Edit;
       return edit;
@@ -212,7 +228,10 @@ HWND CreateDialogWindow(const DialogTemplate& t, HWND owner, CWnd* object) {
   if (t.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (t.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
   if (t.style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+  static const bool accessible = (QAccessible::installFactory(&DialogAccessible), true);
+  (void)accessible;
   auto* widget = new QWidget(ownerWidget, flags);
+  widget->setProperty(kDialogProperty, true);
   QFont font = QApplication::font();
   font.setPointSize(t.pointSize > 0 ? t.pointSize : 8);
   widget->setFont(font);

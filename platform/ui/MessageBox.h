@@ -2,12 +2,19 @@
 // The application's message box: modal over the main window, captioned with
 // the application's name, OK only. Any thread may ask; the box is shown by
 // the main window's thread while the asking thread waits for the answer.
+// A box asked for by another thread does not nest a loop on the window
+// thread, so the window thread can still close what that thread is part of.
 #include <functional>
 
 #include "platform/afx/String.h"
 #include "platform/ui/WinDefs.h"
 
 int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0);
+
+// For a main window that is closing while other threads may wait in its
+// boxes: answers every box open over it (IDOK) and every box asked for over
+// it from now on, until the window has gone. Window thread only.
+void AfxEndMessageBoxes();
 
 // Tests answer boxes themselves: the interceptor is called where the box
 // would be shown (on the main window's thread) with the text and the type,
