@@ -3,6 +3,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/ole/GlobalInterfaceTable.h"
+
 namespace {
 
 struct Entry {
@@ -52,6 +54,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD /*context*/, REF
   if (!object) return E_POINTER;
   *object = nullptr;
   if (outer) return CLASS_E_NOAGGREGATION;
+  if (clsid == CLSID_StdGlobalInterfaceTable) return CreateGlobalInterfaceTable(iid, object);
   CLASSFACTORYPROC factory = nullptr;
   {
     Registry& r = TheRegistry();

@@ -14,6 +14,8 @@ HRESULT RegisterClassFactory(REFCLSID clsid, CLASSFACTORYPROC factory);
 // Forgets a class; S_FALSE when it was not registered.
 HRESULT RevokeClassFactory(REFCLSID clsid);
 
+// The global interface table answers its own class id without registration
+// (platform/ole/GlobalInterfaceTable.h).
 // REGDB_E_CLASSNOTREG for a class nobody registered; aggregation is not
 // supported (CLASS_E_NOAGGREGATION for an outer object).
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ole/ComInit.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/SendQueue.h"
@@ -72,7 +73,9 @@ int AfxWinMain(int argc, char** argv) {
   return app->ExitInstance();
 }
 
-void AfxEnableControlContainer() {}
+// Hosting controls needs the object layer on the window thread: the graph
+// wrappers register the control's interfaces in the global interface table.
+void AfxEnableControlContainer() { CoInitialize(nullptr); }
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {
   return init && init->dwSize == sizeof(INITCOMMONCONTROLSEX) ? TRUE : FALSE;

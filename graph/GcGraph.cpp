@@ -1,0 +1,118 @@
+#include "graph/GcGraph.h"
+
+#include <new>
+#include <string>
+
+#include "graph/GcAxes.h"
+#include "graph/GcExceptions.h"
+#include "graph/GcInterface.h"
+#include "graph/GcObjectModel.h"
+#include "graph/GcPlots.h"
+#include "graph/GcReceiver.h"
+#include "graph/Version.h"
+#include "platform/ole/Bstr.h"
+#include "platform/ole/Dispatch.h"
+
+namespace GC {
+
+namespace {
+
+constexpr const char* kExpectedVersion = "6.0";
+
+// Releases what it holds when it goes.
+class Released {
+ public:
+  explicit Released(IUnknown* pointer) : m_pointer(pointer) {}
+  ~Released() {
+    if (m_pointer != nullptr) m_pointer->Release();
+  }
+  Released(const Released&) = delete;
+  Released& operator=(const Released&) = delete;
+
+ private:
+  IUnknown* m_pointer;
+};
+
+class FreedString {
+ public:
+  ~FreedString() { SysFreeString(text); }
+  BSTR text = nullptr;
+};
+
+[[noreturn]] void RaiseVersion(const char* found) {
+  auto* e = found != nullptr ? new (std::nothrow) CGcControlVersionException(kExpectedVersion, found)
+                             : new (std::nothrow) CGcControlVersionException(kExpectedVersion);
+  if (e == nullptr) AfxThrowMemoryException();
+  throw e;
+}
+
+}  // namespace
+
+CGcGraph::CGcGraph(int interfaceMode) : CGcControl(interfaceMode) {}
+
+CGcGraph::~CGcGraph() { DetachControl(); }
+
+void CGcGraph::CheckThread() {
+  if (m_pControl != nullptr) m_pControl->CheckThread();
+}
+
+void CGcGraph::AttachControl() {
+  if (m_bAttached) return;
+  IUnknown* unknown = nullptr;
+  InvokeHelper(DISPID_GcControlObject, DISPATCH_METHOD, VT_UNKNOWN, &unknown, VTS_NONE);
+  Released releaseUnknown(unknown);
+
+  if (m_pControl == nullptr) {
+    m_pControl = new (std::nothrow) CGcInterface;
+    if (m_pControl == nullptr) AfxThrowMemoryException();
+  }
+  EXCEPINFO error;
+  if (!m_pControl->AttachQueried(unknown, IID_GcGraph, &error, m_interfaceMode) && FAILED(error.scode)) {
+    ThrowOleException(error.scode, "");
+  }
+
+  CGcInterface version;
+  if (!version.AttachQueried(unknown, IID_GcVersion, &error, 0)) RaiseVersion(nullptr);
+  FreedString found;
+  // The call's result is not examined: a text that does not come counts as empty.
+  CallMethod(version.GetInterface(false), kVersionGetVersion, &found.text);
+  const std::string text = Utf8FromBstr(found.text);
+  if (CVersion(text.c_str()) < CVersion(kExpectedVersion)) RaiseVersion(text.c_str());
+  m_bAttached = true;
+}
+
+IUnknown* CGcGraph::GetControlInterface(bool* mustRelease) {
+  if (!m_bAttached) AttachControl();
+  if (m_pControl == nullptr) {
+    if (mustRelease != nullptr) *mustRelease = false;
+    return nullptr;
+  }
+  return m_pControl->GetInterface(false, mustRelease);
+}
+
+void CGcGraph::DetachControl() {
+  if (m_pControl == nullptr) return;
+  delete m_pControl;
+  m_pControl = nullptr;
+  m_bAttached = false;
+}
+
+CGcPlots CGcGraph::GetPlots() {
+  bool mustRelease = false;
+  IUnknown* graph = GetControlInterface(&mustRelease);
+  CGcReceiver receiver(graph, mustRelease, "CGcGraph");
+  IUnknown* plots = nullptr;
+  CheckHResult(CallMethod(graph, kGraphGetPlots, reinterpret_cast<void**>(&plots)));
+  return AdoptInto<CGcPlots>(plots, m_pControl->GetMode());
+}
+
+CGcAxes CGcGraph::GetAxes() {
+  bool mustRelease = false;
+  IUnknown* graph = GetControlInterface(&mustRelease);
+  CGcReceiver receiver(graph, mustRelease, "CGcGraph");
+  IUnknown* axes = nullptr;
+  CheckHResult(CallMethod(graph, kGraphGetAxes, reinterpret_cast<void**>(&axes)));
+  return AdoptInto<CGcAxes>(axes, m_pControl->GetMode());
+}
+
+}  // namespace GC

@@ -1,0 +1,32 @@
+#pragma once
+// The graph control of the main dialog. Bound to its window by the dialog's
+// data exchange, it attaches to the control's graph interface, checks that
+// the control is version 6.0 or later, and hands out the plot and axis
+// collections. An attach that fails is tried again by the next operation.
+#include "graph/GcControl.h"
+
+namespace GC {
+
+class CGcInterface;
+class CGcPlots;
+class CGcAxes;
+
+class CGcGraph : public CGcControl {
+ public:
+  explicit CGcGraph(int interfaceMode);
+  ~CGcGraph() override;
+
+  void CheckThread() override;
+  void AttachControl() override;
+  IUnknown* GetControlInterface(bool* mustRelease) override;
+  void DetachControl() override;
+
+  CGcPlots GetPlots();
+  CGcAxes GetAxes();
+
+ private:
+  CGcInterface* m_pControl = nullptr;
+  bool m_bAttached = false;
+};
+
+}  // namespace GC
