@@ -1,6 +1,5 @@
 #include "platform/kernel/Event.h"
 
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,30 +11,28 @@
 
 namespace kernel {
 
-EventObject::EventObject(bool manualReset, bool initialState)
-    : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_manualReset(manualReset) {
-  if (m_fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+EventObject::EventObject(bool manualReset, bool initialState) : m_manualReset(manualReset) {
   if (initialState) Set();
 }
 
-EventObject::~EventObject() { ::close(m_fd); }
-
-// The descriptor is touched only when the state changes, so setting a set
-// event or resetting a reset one costs no system call.
+// The wake-ups are written under the lock: a waiter removes itself under the
+// same lock before its descriptor can be closed or used for another wait.
 void EventObject::Set() {
   std::lock_guard guard(m_lock);
   if (m_signalled) return;
   m_signalled = true;
+  ++m_generation;
+  m_pulseOpen = !m_waiters.empty();
   const std::uint64_t one = 1;
-  while (::write(m_fd, &one, sizeof one) < 0 && errno == EINTR) {
+  for (const int fd : m_waiters) {
+    while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
   }
 }
 
 void EventObject::Reset() {
   std::lock_guard guard(m_lock);
-  if (!m_signalled) return;
   m_signalled = false;
-  Drain();
 }
 
 bool EventObject::IsSet() {
@@ -45,18 +42,46 @@ bool EventObject::IsSet() {
 
 bool EventObject::TryAcquire() {
   std::lock_guard guard(m_lock);
-  if (!m_signalled) return false;
-  if (!m_manualReset) {
-    m_signalled = false;
-    Drain();
-  }
-  return true;
+  return TryAcquireSince(m_generation, guard);
 }
 
-void EventObject::Drain() {
-  std::uint64_t value;
-  while (::read(m_fd, &value, sizeof value) < 0 && errno == EINTR) {
+std::uint64_t EventObject::AddWaiter(int wakeFd) {
+  std::lock_guard guard(m_lock);
+  m_waiters.push_back(wakeFd);
+  return m_generation;
+}
+
+void EventObject::RemoveWaiter(int wakeFd) {
+  std::lock_guard guard(m_lock);
+  for (auto it = m_waiters.begin(); it != m_waiters.end(); ++it) {
+    if (*it == wakeFd) {
+      m_waiters.erase(it);
+      break;
+    }
   }
+}
+
+bool EventObject::TryAcquireSince(std::uint64_t mark) {
+  std::lock_guard guard(m_lock);
+  return TryAcquireSince(mark, guard);
+}
+
+// Signalled: satisfied (an auto-reset event is consumed). Set and reset again
+// since the wait began: a manual-reset event releases every such waiter, an
+// auto-reset event the first of them that looks.
+bool EventObject::TryAcquireSince(std::uint64_t mark, const std::lock_guard<std::mutex>&) {
+  if (m_signalled) {
+    if (!m_manualReset) {
+      m_signalled = false;
+      m_pulseOpen = false;
+    }
+    return true;
+  }
+  if (mark == m_generation) return false;
+  if (m_manualReset) return true;
+  if (!m_pulseOpen) return false;
+  m_pulseOpen = false;
+  return true;
 }
 
 }  // namespace kernel

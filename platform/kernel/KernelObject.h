@@ -1,20 +1,30 @@
 #pragma once
 // The kernel objects behind handles, and the process's handle table. Used by
 // the kernel layer's own files only.
+#include <cstdint>
 #include <memory>
 
 #include "platform/kernel/Types.h"
 
 namespace kernel {
 
-// What every waitable object tells the common wait loop: a descriptor that
-// poll() reports readable when the object may be signalled, and how a wait
-// is satisfied (auto-reset events and mutexes consume their signal).
+// What every waitable object tells the common wait loop: how the wait learns
+// that the object may be signalled, and how a wait is satisfied (auto-reset
+// events and mutexes consume their signal). An object either has a
+// descriptor of its own that poll() reports readable then (WaitFd), or wakes
+// its waiters itself (WakesWaiters): a wait registers its own wake descriptor
+// with AddWaiter, which returns a mark of the object's state that
+// TryAcquireSince compares, so that a signal given and taken back while the
+// wait slept still counts for it.
 class KernelObject {
  public:
   virtual ~KernelObject() = default;
   virtual int WaitFd() const { return -1; }
   virtual bool TryAcquire() { return false; }
+  virtual bool WakesWaiters() const { return false; }
+  virtual std::uint64_t AddWaiter(int /*wakeFd*/) { return 0; }
+  virtual void RemoveWaiter(int /*wakeFd*/) {}
+  virtual bool TryAcquireSince(std::uint64_t /*mark*/) { return TryAcquire(); }
   // Around a blocking wait (a mutex counts its waiters so that a release
   // only pays for a wake-up when somebody sleeps).
   virtual void BeginWait() {}

@@ -63,8 +63,11 @@ class ThreadObject final : public KernelObject {
   DWORD Id() const { return m_id; }
   DWORD ExitCode() { return m_ended.IsSet() ? m_exitCode.load(std::memory_order_acquire) : STILL_ACTIVE; }
 
-  int WaitFd() const override { return m_ended.WaitFd(); }
   bool TryAcquire() override { return m_ended.TryAcquire(); }
+  bool WakesWaiters() const override { return true; }
+  std::uint64_t AddWaiter(int wakeFd) override { return m_ended.AddWaiter(wakeFd); }
+  void RemoveWaiter(int wakeFd) override { m_ended.RemoveWaiter(wakeFd); }
+  bool TryAcquireSince(std::uint64_t mark) override { return m_ended.TryAcquireSince(mark); }
 
  private:
   static void* Run(void* arg) {
@@ -80,7 +83,7 @@ class ThreadObject final : public KernelObject {
   LPTHREAD_START_ROUTINE const m_routine;
   LPVOID const m_param;
   const DWORD m_id;
-  mutable EventObject m_ended;
+  EventObject m_ended;
   std::atomic<DWORD> m_exitCode{STILL_ACTIVE};
   pthread_t m_thread{};
   bool m_started = false;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/kernel/Kernel.h"
@@ -82,6 +83,109 @@ TEST(KernelWait, DescriptorBesideEventsReportsItsEvents) {
   EXPECT_TRUE(revents & POLLHUP);
   close(pipeFds[0]);
   CloseHandle(stop);
+}
+
+// A thread that waits on events, and tells when it is inside its wait: its
+// wait hook runs only from within a wait, after the wait has begun.
+class PulseWaiter {
+ public:
+  PulseWaiter(std::vector<HANDLE> events, DWORD timeout)
+      : m_events(std::move(events)), m_timeout(timeout), m_hookFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+        m_inside(CreateEvent(TRUE, FALSE)), m_thread(CreateThread(&Run, this, nullptr)) {}
+  ~PulseWaiter() {
+    for (HANDLE e : m_events) SetEvent(e);  // a waiter that missed its pulse still ends
+    WaitForSingleObject(m_thread, kGuardMs);
+    CloseHandle(m_thread);
+    CloseHandle(m_inside);
+    close(m_hookFd);
+  }
+  PulseWaiter(const PulseWaiter&) = delete;
+  PulseWaiter& operator=(const PulseWaiter&) = delete;
+
+  bool Inside() {
+    const std::uint64_t one = 1;
+    return write(m_hookFd, &one, sizeof one) == sizeof one && WaitForSingleObject(m_inside, kGuardMs) == WAIT_OBJECT_0;
+  }
+  bool Ended() { return WaitForSingleObject(m_thread, kGuardMs) == WAIT_OBJECT_0; }
+  HANDLE Thread() const { return m_thread; }
+  DWORD result = 0xDEAD;
+
+ private:
+  static DWORD Run(LPVOID p) {
+    auto* self = static_cast<PulseWaiter*>(p);
+    SetThreadWaitHook(self->m_hookFd, &Serve, self);
+    self->result = WaitForMultipleObjects(static_cast<DWORD>(self->m_events.size()), self->m_events.data(), FALSE,
+                                          self->m_timeout);
+    SetThreadWaitHook(-1, nullptr, nullptr);
+    return 0;
+  }
+  static void Serve(void* p) {
+    auto* self = static_cast<PulseWaiter*>(p);
+    std::uint64_t v;
+    if (read(self->m_hookFd, &v, sizeof v) == sizeof v) SetEvent(self->m_inside);
+  }
+  std::vector<HANDLE> m_events;
+  DWORD m_timeout;
+  int m_hookFd;
+  HANDLE m_inside;
+  HANDLE m_thread;
+};
+
+// SetEvent releases a thread that is already waiting, even when ResetEvent
+// follows at once, before the waiter has had a chance to run.
+TEST(KernelEvent, SetThenResetReleasesWhoWasWaiting) {
+  struct Case {
+    const char* name;
+    BOOL manual;
+    int objects;
+    int pulsed;
+    DWORD timeout;
+  };
+  const std::vector<Case> cases = {
+      {"alone", TRUE, 1, 0, INFINITE},
+      {"among several objects", TRUE, 3, 2, INFINITE},
+      {"with a time-out", TRUE, 2, 1, 60000},
+      {"auto-reset", FALSE, 2, 0, INFINITE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<HANDLE> events;
+    for (int i = 0; i < c.objects; ++i) events.push_back(CreateEvent(c.manual, FALSE));
+    {
+      PulseWaiter waiter(events, c.timeout);
+      ASSERT_TRUE(waiter.Inside());
+      SetEvent(events[c.pulsed]);
+      ResetEvent(events[c.pulsed]);
+      ASSERT_TRUE(waiter.Ended());
+      EXPECT_EQ(waiter.result, WAIT_OBJECT_0 + c.pulsed);
+      // A wait that begins after the pulse does not see it.
+      EXPECT_EQ(WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, 0), WAIT_TIMEOUT);
+    }
+    for (HANDLE e : events) CloseHandle(e);
+  }
+}
+
+// An auto-reset pulse releases one of the threads that were waiting, not all;
+// the next set releases the other.
+TEST(KernelEvent, AutoResetPulseReleasesOneWaiter) {
+  HANDLE e = CreateEvent(FALSE, FALSE);
+  {
+    PulseWaiter first({e}, INFINITE), second({e}, INFINITE);
+    ASSERT_TRUE(first.Inside());
+    ASSERT_TRUE(second.Inside());
+    SetEvent(e);
+    ResetEvent(e);
+    HANDLE threads[2] = {first.Thread(), second.Thread()};
+    const DWORD one = WaitForMultipleObjects(2, threads, FALSE, kGuardMs);
+    ASSERT_LT(one, WAIT_OBJECT_0 + 2);
+    EXPECT_EQ(WaitForSingleObject(threads[1 - one], 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
+    SetEvent(e);
+    EXPECT_EQ(WaitForSingleObject(threads[1 - one], kGuardMs), WAIT_OBJECT_0);
+    EXPECT_EQ(first.result, WAIT_OBJECT_0);
+    EXPECT_EQ(second.result, WAIT_OBJECT_0);
+  }
+  CloseHandle(e);
 }
 
 TEST(KernelMutex, RecursiveOwnershipAndRelease) {
