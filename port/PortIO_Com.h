@@ -45,6 +45,13 @@ class CPortIO_Com : public CPortIO {
   // Waits until the device reports one of events (or a hang-up) or the stop
   // is set: FALSE with 995 for the stop, 6 when the wait itself failed.
   BOOL WaitDeviceOrStop(int fd, short events, short* revents);
+  // Whether the driver has counted line errors since the last look (the
+  // new count is then taken as seen). Only while no data wait is running
+  // on the event thread, or on that thread.
+  bool TakeLineErrors(int fd);
+  // Answers a pause request on the reader thread and waits for the resume
+  // or the stop; rxLock is released meanwhile.
+  void ParkReader(CSingleLock& rxLock);
 
   std::atomic<HANDLE> m_hCom{INVALID_HANDLE_VALUE};
   HANDLE m_hStopEvent;

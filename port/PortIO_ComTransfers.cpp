@@ -23,6 +23,14 @@ constexpr short kLineGone = POLLHUP | POLLERR | POLLNVAL;
 
 }  // namespace
 
+bool CPortIO_Com::TakeLineErrors(int fd) {
+  if (!m_lineErrors.available) return false;
+  const SerialLineErrors now = serial_line::ReadErrorCounters(fd);
+  if (!now.available || now.total == m_lineErrors.total) return false;
+  m_lineErrors = now;
+  return true;
+}
+
 BOOL CPortIO_Com::WaitDeviceOrStop(int fd, short events, short* revents) {
   const DWORD woke = WaitForObjectsOrFd(1, &m_hStopEvent, fd, events, revents, INFINITE);
   if (woke == WAIT_OBJECT_0 + 1) return TRUE;
@@ -42,13 +50,9 @@ BOOL CPortIO_Com::WaitCommData() {
     // queue, which a bare look at the queue's level would miss.
     short revents = 0;
     if (!WaitDeviceOrStop(fd, POLLIN, &revents)) return FALSE;
-    if (m_lineErrors.available) {
-      const SerialLineErrors now = serial_line::ReadErrorCounters(fd);
-      if (now.available && now.total != m_lineErrors.total) {
-        m_lineErrors = now;
-        SetLastError(ERROR_INVALID_DATA);
-        return FALSE;
-      }
+    if (TakeLineErrors(fd)) {
+      SetLastError(ERROR_INVALID_DATA);
+      return FALSE;
     }
     if (revents & kLineGone) {
       SetLastError(ERROR_DEVICE_NOT_CONNECTED);
@@ -96,13 +100,17 @@ BOOL CPortIO_Com::WaitForData(unsigned timeoutMs) {
       // With no data wait outstanding, bytes that are already waiting are
       // taken at once: the same answer the event thread would give, without
       // the hand-over and its two thread switches. This is the common case
-      // while a stream is flowing.
+      // while a stream is flowing. The outcome is published as the event
+      // thread would publish it, line errors included.
       {
         CHandleFd device(m_hCom.load());
         if (device.Fd() >= 0 && serial_line::InputWaiting(device.Fd()) > 0 &&
             WaitForSingleObject(m_hStopEvent, 0) == WAIT_TIMEOUT && WaitForSingleObject(m_hPauseReqEvent, 0) == WAIT_TIMEOUT) {
-          SetLastError(ERROR_SUCCESS);
-          return TRUE;
+          const DWORD result = TakeLineErrors(device.Fd()) ? ERROR_INVALID_DATA : kWaitSucceeded;
+          m_dwWaitResult = result;
+          SetEvent(m_hDataEvent);
+          SetLastError(result);
+          return result == kWaitSucceeded ? TRUE : FALSE;
         }
       }
       m_bArmed = TRUE;
@@ -129,11 +137,38 @@ BOOL CPortIO_Com::WaitForData(unsigned timeoutMs) {
   }
 }
 
+void CPortIO_Com::ParkReader(CSingleLock& rxLock) {
+  ResetEvent(m_hPauseReqEvent);
+  SetEvent(m_hPauseAckEvent);
+  rxLock.Unlock();
+  const HANDLE handles[2] = {m_hResumeEvent, m_hStopEvent};
+  WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+  ResetEvent(m_hResumeEvent);
+}
+
 DWORD CPortIO_Com::RxThreadProc(LPVOID param) {
   auto* port = static_cast<CPortIO_Com*>(param);
   BOOL loop = TRUE;
+  bool stalled = false;
   while (loop) {
-    loop = port->WaitForData(INFINITE);
+    if (stalled) {
+      // The error handler asked to go on after a failure that no byte can
+      // mend (the line is gone): a data wait would fail again at once, so
+      // the reader waits for the close, which ends it as a stop ends a data
+      // wait, or parks for a pause.
+      stalled = false;
+      const HANDLE wake[2] = {port->m_hStopEvent, port->m_hPauseReqEvent};
+      const DWORD woke = WaitForMultipleObjects(2, wake, FALSE, INFINITE);
+      if (woke == WAIT_OBJECT_0 + 1) {
+        CSingleLock lock(&port->m_mtxRx, TRUE);
+        port->ParkReader(lock);
+        continue;
+      }
+      if (woke == WAIT_OBJECT_0) SetLastError(ERROR_OPERATION_ABORTED);
+      loop = FALSE;
+    } else {
+      loop = port->WaitForData(INFINITE);
+    }
     CSingleLock lock(&port->m_mtxRx, TRUE);
     const PORTRXPROC rx = port->m_pfnRx;
     void* const rxUser = port->m_pRxUser;
@@ -141,18 +176,18 @@ DWORD CPortIO_Com::RxThreadProc(LPVOID param) {
     void* const errUser = port->m_pErrUser;
 
     if (loop && WaitForSingleObject(port->m_hPauseReqEvent, 0) == WAIT_OBJECT_0) {
-      ResetEvent(port->m_hPauseReqEvent);
-      SetEvent(port->m_hPauseAckEvent);
-      lock.Unlock();
-      const HANDLE handles[2] = {port->m_hResumeEvent, port->m_hStopEvent};
-      WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-      ResetEvent(port->m_hResumeEvent);
+      port->ParkReader(lock);
       continue;
     }
     if (!loop) {
       if (err) {
-        loop = err(port, GetLastError(), errUser);
+        const DWORD error = GetLastError();
+        loop = err(port, error, errUser);
         if (!loop) break;
+        // A line error passes with the bytes it spoiled; a stop the handler
+        // chose to ignore is its own affair.
+        stalled = error != ERROR_INVALID_DATA && error != ERROR_OPERATION_ABORTED;
+        SetLastError(error);
       } else if (GetLastError() == ERROR_INVALID_DATA) {
         loop = TRUE;  // a line error: the handler takes what did arrive
       } else {

@@ -1,10 +1,15 @@
 // A line that goes away, and many openings and closings: every wait ends with
 // a defined error, nothing spins, nothing leaks.
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <memory>
+#include <mutex>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/kernel/Kernel.h"
 #include "port/PortFixtures.h"
@@ -89,6 +94,50 @@ TEST(LineGone, ErrorHandlerIsToldTheLineIsGone) {
   CloseHandle(ctx.told);
 }
 
+// An error handler may ask to go on when the line has gone; the reader then
+// waits for the close (or a pause) instead of failing again in a busy loop.
+TEST(LineGone, ErrorHandlerThatGoesOnDoesNotSpin) {
+  PtyPair pty;
+  CPortIO_Com port;
+  struct Ctx {
+    HANDLE told = CreateEvent(TRUE, FALSE);
+    std::mutex lock;
+    std::vector<DWORD> errors;
+    std::vector<DWORD> Errors() {
+      std::lock_guard guard(lock);
+      return errors;
+    }
+  } ctx;
+  Collector collector;
+  ASSERT_TRUE(OpenOn(port, pty.SlavePath()));
+  ASSERT_TRUE(port.SetRxHandler(
+      &Collector::Handler, &collector,
+      [](CPortIO*, DWORD error, void* user) -> int {
+        auto* c = static_cast<Ctx*>(user);
+        {
+          std::lock_guard guard(c->lock);
+          c->errors.push_back(error);
+        }
+        SetEvent(c->told);
+        return error == ERROR_OPERATION_ABORTED ? 0 : 1;
+      },
+      &ctx));
+  pty.CloseMaster();
+  ASSERT_EQ(WaitForSingleObject(ctx.told, kGuardMs), WAIT_OBJECT_0);
+  EXPECT_LT(CpuOverOneSecond(), 0.2);
+  EXPECT_EQ(ctx.Errors(), std::vector<DWORD>{ERROR_DEVICE_NOT_CONNECTED});
+  // A pause is still answered, and the resume leads to one more report.
+  ASSERT_TRUE(port.SetRxHandler(PORTRX_PAUSE, nullptr, nullptr, nullptr));
+  ResetEvent(ctx.told);
+  ASSERT_TRUE(port.SetRxHandler(PORTRX_RESUME, nullptr, nullptr, nullptr));
+  ASSERT_EQ(WaitForSingleObject(ctx.told, kGuardMs), WAIT_OBJECT_0);
+  port.Close();
+  EXPECT_EQ(ctx.Errors(),
+            (std::vector<DWORD>{ERROR_DEVICE_NOT_CONNECTED, ERROR_DEVICE_NOT_CONNECTED, ERROR_OPERATION_ABORTED}));
+  EXPECT_EQ(PortThreadCount(), 0);
+  CloseHandle(ctx.told);
+}
+
 // A Read of one byte on a thread of its own, blocked until something ends it.
 class BlockedRead {
  public:
@@ -134,6 +183,91 @@ TEST(Close, EndsAReadBlockedOnAnotherThread) {
   EXPECT_EQ(read.got, 0);
   // Either the stop reached the read, or the read began after the close.
   EXPECT_TRUE(read.error == ERROR_OPERATION_ABORTED || read.error == ERROR_INVALID_HANDLE) << read.error;
+}
+
+// A call that blocks on another thread and says when it is inside its wait
+// (its wait hook runs only from within a wait).
+class BlockedCall {
+ public:
+  using Call = BOOL (*)(CPortIO_Com& port);
+  BlockedCall(CPortIO_Com& port, Call call)
+      : m_port(port), m_call(call), m_hookFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+        m_inside(CreateEvent(TRUE, FALSE)), m_thread(CreateThread(&Run, this, nullptr)) {}
+  ~BlockedCall() {
+    m_port.Close();  // a call that missed its stop still ends
+    WaitForSingleObject(m_thread, kGuardMs);
+    CloseHandle(m_thread);
+    CloseHandle(m_inside);
+    close(m_hookFd);
+  }
+  BlockedCall(const BlockedCall&) = delete;
+  BlockedCall& operator=(const BlockedCall&) = delete;
+
+  bool Inside() {
+    const std::uint64_t one = 1;
+    return write(m_hookFd, &one, sizeof one) == sizeof one && WaitForSingleObject(m_inside, kGuardMs) == WAIT_OBJECT_0;
+  }
+  bool Ended() { return WaitForSingleObject(m_thread, kGuardMs) == WAIT_OBJECT_0; }
+  BOOL result = -1;
+  DWORD error = 0;
+
+ private:
+  static DWORD Run(LPVOID p) {
+    auto* self = static_cast<BlockedCall*>(p);
+    SetThreadWaitHook(self->m_hookFd, &Serve, self);
+    self->result = self->m_call(self->m_port);
+    self->error = GetLastError();
+    SetThreadWaitHook(-1, nullptr, nullptr);
+    return 0;
+  }
+  static void Serve(void* p) {
+    auto* self = static_cast<BlockedCall*>(p);
+    std::uint64_t v;
+    if (read(self->m_hookFd, &v, sizeof v) == sizeof v) SetEvent(self->m_inside);
+  }
+  CPortIO_Com& m_port;
+  Call m_call;
+  int m_hookFd;
+  HANDLE m_inside;
+  HANDLE m_thread;
+};
+
+// Close sets the stop and the next opening resets it at once: a call that was
+// blocked on another thread must still end with the stop, and must not stay
+// on the old line to take bytes meant for the new opening.
+TEST(Close, ReleasesCallsBlockedElsewhereEvenWhenReopenedAtOnce) {
+  struct Case {
+    const char* name;
+    BlockedCall::Call call;
+  };
+  const std::vector<Case> cases = {
+      {"Read", [](CPortIO_Com& p) -> BOOL {
+         char c;
+         return p.Read(&c, 1);
+       }},
+      {"WaitForData", [](CPortIO_Com& p) { return p.WaitForData(INFINITE); }},
+      {"ReadExact", [](CPortIO_Com& p) {
+         char buffer[4];
+         return p.ReadExact(buffer, sizeof buffer, INFINITE);
+       }},
+  };
+  PtyPair pty;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPortIO_Com port;
+    ASSERT_TRUE(OpenOn(port, pty.SlavePath()));
+    BlockedCall blocked(port, c.call);
+    ASSERT_TRUE(blocked.Inside());
+    port.Close();
+    ASSERT_TRUE(port.OpenPort());
+    ASSERT_TRUE(blocked.Ended());
+    EXPECT_EQ(blocked.result, FALSE);
+    EXPECT_EQ(blocked.error, ERROR_OPERATION_ABORTED);
+    pty.Send("new");
+    char buffer[8] = {};
+    ASSERT_TRUE(port.ReadExact(buffer, 3, kGuardMs));
+    EXPECT_STREQ(buffer, "new");
+  }
 }
 
 TEST(OpenCloseCycles, LeakNoDescriptorsThreadsOrHandles) {

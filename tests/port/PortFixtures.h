@@ -82,6 +82,17 @@ struct Collector {
   }
 };
 
+// While it lives, the driver of the line at linePath seems to keep
+// line-error counters, starting at zero.
+class FakeLineErrors {
+ public:
+  explicit FakeLineErrors(const std::string& linePath);
+  ~FakeLineErrors();
+  FakeLineErrors(const FakeLineErrors&) = delete;
+  FakeLineErrors& operator=(const FakeLineErrors&) = delete;
+  void CountFramingError();
+};
+
 inline std::size_t CountEntries(const char* dir) {
   std::size_t n = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++n;

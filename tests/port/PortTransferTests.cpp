@@ -113,6 +113,38 @@ TEST_F(OpenPort, TimedOutDataWaitKeepsRunningAndIsTakenByTheNextCall) {
   EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
 }
 
+// A line error counted by the driver is reported by the data wait that sees
+// the bytes it came with, also when those bytes were already waiting, and the
+// data event says the wait has ended either way.
+TEST(LineErrors, ReportedByTheWaitThatSeesTheBytes) {
+  PtyPair pty;
+  FakeLineErrors fake(pty.SlavePath());
+  CPortIO_Com port;
+  ASSERT_TRUE(OpenOn(port, pty.SlavePath()));
+  char buffer[8] = {};
+  // Bytes already waiting, taken without the event thread.
+  pty.Send("abc");
+  ASSERT_TRUE(port.WaitForData(kGuardMs));
+  ASSERT_EQ(port.Read(buffer, 1), 1);
+  ResetEvent(port.GetRxEvent());
+  EXPECT_TRUE(port.WaitForData(0));
+  EXPECT_EQ(WaitForSingleObject(port.GetRxEvent(), 0), WAIT_OBJECT_0);
+  fake.CountFramingError();
+  EXPECT_FALSE(port.WaitForData(0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+  EXPECT_TRUE(port.WaitForData(0));  // reported once; the bytes are still there
+  EXPECT_EQ(port.Read(buffer, sizeof buffer), 2);
+  // A data wait running on the event thread when bytes and error arrive.
+  EXPECT_FALSE(port.WaitForData(0));
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  fake.CountFramingError();
+  pty.Send("d");
+  EXPECT_FALSE(port.WaitForData(kGuardMs));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+  EXPECT_TRUE(port.WaitForData(kGuardMs));
+  EXPECT_EQ(port.Read(buffer, sizeof buffer), 1);
+}
+
 TEST_F(OpenPort, ReadExactCollectsAcrossPiecesAndStopsAtATimeOut) {
   pty.Send("12345");
   char buffer[16] = {};
