@@ -1,0 +1,59 @@
+#pragma once
+// The graph's window: counts against channel, drawn with QPainter. Each plot
+// is reduced to the extremes of every device pixel column before it is drawn,
+// so a spike one channel wide shows at any width, and thousands of points
+// cost what the pixels cost. The vertical axis is linear or logarithmic;
+// on a logarithmic axis counts of zero sit on the axis floor. Moving the
+// pointer over the plot shows the channel and count under it.
+#include <memory>
+#include <vector>
+
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include "graphctl/AxisTicks.h"
+#include "graphctl/GraphModel.h"
+
+// Where things go for a given window size, and what the axes span there.
+struct GraphLayout {
+  QRectF frame;  // the plot's frame, in logical pixels
+  QRectF data;   // where the axes' spans map to: inside the frame, clear of its lines
+  double xFrom = 0, xTo = 1;  // ascending, whatever order the range was given in
+  bool yLog = false;
+  double yFrom = 0, yTo = 1;  // on a logarithmic axis the logarithms (base 10)
+  std::vector<AxisTick> xTicks, yTicks;
+};
+
+class SpectrumView final : public QWidget {
+ public:
+  SpectrumView(std::shared_ptr<GraphModel> model, QWidget* parent);
+  ~SpectrumView() override;
+
+  GraphLayout LayoutFor(QSizeF size) const;
+  GraphState State() const { return m_model->Read([](const GraphState& s) { return s; }); }
+  QString Readout() const { return m_readout; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  struct Column {
+    std::int32_t firstX, lastX;
+    std::int32_t first, last, low, high;
+    bool used;
+  };
+
+  GraphLayout Layout(const GraphState& state, QSizeF size) const;
+  void DrawPlot(QPainter& painter, const GraphPlotState& plot, const GraphLayout& layout, double ratio);
+  void UpdateReadout(QPointF position);
+
+  std::shared_ptr<GraphModel> m_model;
+  std::vector<Column> m_columns;  // reused from frame to frame
+  std::vector<QPointF> m_line;
+  QString m_readout;
+  QPointF m_hover;  // the marked point, in data values, while m_hovering
+  bool m_hovering = false;
+};
