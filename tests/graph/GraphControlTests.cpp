@@ -1,0 +1,138 @@
+// The graph wrappers against the real stand-in control, hosted as control
+// 1000 in an offscreen dialog: what the system asks of the graph shows in
+// the control's own state.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <string>
+#include <vector>
+
+#include "graph/GcAxes.h"
+#include "graph/GcAxis.h"
+#include "graph/GcGraph.h"
+#include "graph/GcMatrix.h"
+#include "graph/GcPlot.h"
+#include "graph/GcPlots.h"
+#include "graph/ThrownMessage.h"
+#include "graphctl/GraphConfig.h"
+#include "graphctl/GraphControl.h"
+#include "graphctl/GraphTestView.h"
+#include "platform/afx/OleDispatchException.h"
+#include "platform/afx/OleException.h"
+#include "platform/ole/ComInit.h"
+#include "platform/ui/DataExchange.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/QtBridge.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+constexpr UINT kDialog = 961;
+constexpr int kGraphId = 1000;
+
+const DialogTemplate kTemplate = {
+    "Spectrum", 330, 170, "MS Shell Dlg", 8, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
+    {{kGraphId, DialogItemKind::Control, "{1172D86F-D82A-4254-A3B4-C2586196DC2D}", 5, 5, 320, 160, 0,
+      kDefaultGraphState}}};
+
+class SpectrumDialog : public CDialog {
+ public:
+  SpectrumDialog() : CDialog(kDialog) {}
+  GC::CGcGraph m_graph{2};
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override {
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, kGraphId, m_graph);
+  }
+};
+
+class GraphControlWrapper : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const bool once = (RegisterGraphControl(), RegisterDialogTemplate(kDialog, &kTemplate), true);
+    (void)once;
+    CoInitialize(nullptr);
+    SetMessageBoxInterceptor([this](const CString& text, UINT) {
+      boxes.push_back(static_cast<const char*>(text));
+      return IDOK;
+    });
+    ASSERT_TRUE(dialog.Create(kDialog));
+    ASSERT_TRUE(boxes.empty()) << boxes.front();
+  }
+  void TearDown() override {
+    if (dialog.m_hWnd) dialog.DestroyWindow();
+    SetMessageBoxInterceptor({});
+    CoUninitialize();
+    QApplication::processEvents();
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty()) << "windows left behind";
+  }
+
+  GraphState State() {
+    GraphTestView view;
+    EXPECT_TRUE(ReadGraphTestView(WidgetOfWindow(GetDlgItem(dialog.m_hWnd, kGraphId)), &view));
+    return view.state;
+  }
+
+  SpectrumDialog dialog;
+  std::vector<std::string> boxes;
+};
+
+TEST_F(GraphControlWrapper, StartsWithOnePlotAndTwoAxesInOrder) {
+  EXPECT_EQ(dialog.m_graph.GetPlots().Count(), 1);
+  EXPECT_EQ(dialog.m_graph.GetAxes().Count(), 2);
+  const GraphState state = State();
+  ASSERT_EQ(state.plots.size(), 1u);
+  EXPECT_EQ(state.plots[0].name, "Plot-1");
+  ASSERT_EQ(state.axes.size(), 2u);
+  EXPECT_EQ(state.axes[0].name, "XAxis");
+  EXPECT_EQ(state.axes[1].name, "YAxis-1");
+  EXPECT_FALSE(state.axes[1].log);
+}
+
+TEST_F(GraphControlWrapper, ARefreshAndTheScaleSwitchShowInTheControl) {
+  GC::CGcMatrixT<int> points;
+  points.SetSize(2, 8192, true);
+  for (int k = 0; k < 8192; ++k) {
+    points(0, k) = k;
+    points(1, k) = k == 4000 ? 12345 : k % 7;
+  }
+  ASSERT_GE(dialog.m_graph.GetPlots().Count(), 1);
+  dialog.m_graph.GetPlots().Item(1).PlotPoints(points);
+  dialog.m_graph.GetAxes().Item(1).SetRange(3995, 4005);
+  dialog.m_graph.GetAxes().Item(2).SetLogScale(true);
+
+  GraphState state = State();
+  ASSERT_EQ(state.plots[0].points.size(), 8192u);
+  EXPECT_EQ(state.plots[0].points[4000].x, 4000);
+  EXPECT_EQ(state.plots[0].points[4000].y, 12345);
+  EXPECT_EQ(state.plots[0].points[8191].y, 8191 % 7);
+  EXPECT_EQ(state.axes[0].minimum, 3995);
+  EXPECT_EQ(state.axes[0].maximum, 4005);
+  EXPECT_FALSE(state.axes[0].log);
+  EXPECT_TRUE(state.axes[1].log);
+
+  dialog.m_graph.GetAxes().Item(2).SetLogScale(false);
+  dialog.m_graph.GetAxes().Item(1).SetRange(8187, 5);  // upside down, as an empty block gives
+  state = State();
+  EXPECT_FALSE(state.axes[1].log);
+  EXPECT_EQ(state.axes[0].minimum, 8187);
+  EXPECT_EQ(state.axes[0].maximum, 5);
+}
+
+TEST_F(GraphControlWrapper, AControlErrorSurfacesWithItsDescription) {
+  const std::string message =
+      ThrownMessage<COleDispatchException>([&] { dialog.m_graph.GetPlots().Item(2); });
+  EXPECT_FALSE(message.empty());
+  EXPECT_EQ(message.find('<'), std::string::npos) << message;
+}
+
+TEST_F(GraphControlWrapper, TheWindowGoingFirstDetachesTheWrapper) {
+  dialog.DestroyWindow();
+  EXPECT_EQ(dialog.m_graph.m_hWnd, nullptr);
+  EXPECT_NE(ThrownMessage<COleException>([&] { dialog.m_graph.GetAxes(); }), "<nothing thrown>");
+}
+
+}  // namespace
