@@ -10,9 +10,11 @@
 // for a handle that is not open.
 BOOL CloseHandle(HANDLE h);
 
-// A device handle owns a file descriptor: the descriptor is closed when the
-// handle is closed and the last operation that uses it has ended, so closing
-// a device on one thread never pulls the descriptor from under a read on another.
+// A device handle owns a file descriptor. Closing the handle closes the
+// device at once; operations still using the descriptor on other threads
+// then find a dead descriptor (end of file, hung up, writes refused) under
+// the same number, which is freed when the last of them has ended. So closing
+// a device on one thread never hands another thread's read a different file.
 HANDLE CreateFileHandle(int fd);
 
 // Number of open handles in the process (for leak checks in tests).

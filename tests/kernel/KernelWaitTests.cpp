@@ -188,6 +188,27 @@ TEST(KernelEvent, AutoResetPulseReleasesOneWaiter) {
   CloseHandle(e);
 }
 
+// Closing a device handle closes the device at once: an operation still
+// holding its descriptor finds it dead (end of file, hung up, no writes), not
+// the device, nor a file opened later under the same number.
+TEST(KernelHandle, ClosedDeviceIsCutOffFromWhoStillUsesIt) {
+  const int deviceFd = eventfd(1, EFD_CLOEXEC | EFD_NONBLOCK);  // a device with something to read
+  HANDLE device = CreateFileHandle(deviceFd);
+  ASSERT_NE(device, INVALID_HANDLE_VALUE);
+  CHandleFd inUse(device);
+  ASSERT_EQ(inUse.Fd(), deviceFd);
+  ASSERT_TRUE(CloseHandle(device));
+  const int later = eventfd(1, EFD_CLOEXEC | EFD_NONBLOCK);
+  EXPECT_NE(later, inUse.Fd());  // the number stays taken while in use
+  pollfd p{inUse.Fd(), POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 0), 1);
+  EXPECT_TRUE(p.revents & POLLHUP);
+  std::uint64_t value = 0;
+  EXPECT_EQ(read(inUse.Fd(), &value, sizeof value), 0);
+  EXPECT_EQ(write(inUse.Fd(), &value, sizeof value), -1);
+  close(later);
+}
+
 TEST(KernelMutex, RecursiveOwnershipAndRelease) {
   HANDLE m = CreateMutex(FALSE);
   EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
