@@ -3,8 +3,10 @@
 // a 2 x N array to plot 1, the occupied channels widened by 5 as the range of
 // axis 1, and with --log a logarithmic scale on axis 2. For screenshots:
 // once the window has been drawn it prints "ready" and the window's id, and
-// it ends when its standard input closes.
-//   tessaly-graphshot [--log] [--seed N] [--counts N]
+// it ends when its standard input closes. With --point the pointer rests over
+// the tallest peak, so the readout shows.
+//   tessaly-graphshot [--log] [--point] [--seed N] [--counts N]
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,6 +26,7 @@
 
 #include "graphctl/GraphConfig.h"
 #include "graphctl/GraphInterfaces.h"
+#include "graphctl/GraphTestView.h"
 #include "platform/ole/ClassRegistry.h"
 #include "platform/ole/Dispatch.h"
 #include "platform/ole/SafeArray.h"
@@ -119,18 +123,20 @@ class ExposeWatch final : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool log = false;
+  bool log = false, point = false;
   unsigned seed = 7;
   long long total = 4'000'000;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--log")) {
       log = true;
+    } else if (!std::strcmp(argv[i], "--point")) {
+      point = true;
     } else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) {
       seed = static_cast<unsigned>(std::stoul(argv[++i]));
     } else if (!std::strcmp(argv[i], "--counts") && i + 1 < argc) {
       total = std::stoll(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: %s [--log] [--seed N] [--counts N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--log] [--point] [--seed N] [--counts N]\n", argv[0]);
       return 2;
     }
   }
@@ -171,6 +177,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   window.show();
+  if (point) {
+    // The tallest peak clear of the falling start.
+    const auto tallest = std::max_element(counts.begin() + kChannels / 8, counts.end());
+    GraphTestView placed;
+    ReadGraphTestView(view, &placed);
+    const double channel = static_cast<double>(tallest - counts.begin());
+    const QPointF at(placed.data.left() + (channel - placed.xFrom) / (placed.xTo - placed.xFrom) * placed.data.width(),
+                     placed.data.center().y());
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+  }
 
   // Ready once the window is on the screen and its first frame is out: the
   // timer runs after the paint that the exposure brings.

@@ -100,6 +100,16 @@ Span VerticalSpan(const GraphAxisState* axis, const DataExtent& e) {
   return {low < 0 ? low - headroom : low, high + headroom};
 }
 
+// Logarithms of counts; most channels hold small ones, which a table answers.
+double Log10(std::int32_t count) {
+  static const std::vector<double> table = [] {
+    std::vector<double> t(4096);
+    for (std::size_t i = 1; i < t.size(); ++i) t[i] = std::log10(static_cast<double>(i));
+    return t;
+  }();
+  return count < 4096 ? table[static_cast<std::size_t>(count)] : std::log10(static_cast<double>(count));
+}
+
 const GraphAxisState* FirstAxis(const GraphState& state, bool horizontal) {
   for (const GraphAxisState& a : state.axes)
     if (a.horizontal == horizontal) return &a;
@@ -172,7 +182,6 @@ void SpectrumView::paintEvent(QPaintEvent*) {
     const GraphLayout l = Layout(state, size());
     const QRectF frame = l.frame;
     painter.fillRect(rect(), kOutside);
-    painter.fillRect(frame, kInside);
     painter.setFont(font());
     const QFontMetricsF metrics(font());
 
@@ -181,27 +190,16 @@ void SpectrumView::paintEvent(QPaintEvent*) {
     // Grid and ticks on whole device pixels, so they stay sharp at any scale.
     auto snap = [ratio](double v) { return std::round(v * ratio) / ratio; };
 
-    std::vector<QLineF> grid, minorGrid, ticks;
+    DrawPlotArea(painter, state, l, ratio);
+    std::vector<QLineF> ticks;
     for (const AxisTick& t : l.yTicks) {
       const double y = snap(yPos(t.value));
-      (t.major ? grid : minorGrid).emplace_back(frame.left(), y, frame.right(), y);
       ticks.emplace_back(frame.left() - (t.major ? kTick : kTick / 2), y, frame.left(), y);
     }
     for (const AxisTick& t : l.xTicks) {
       const double x = snap(xPos(t.value));
-      grid.emplace_back(x, frame.top(), x, frame.bottom());
       ticks.emplace_back(x, frame.bottom(), x, frame.bottom() + kTick);
     }
-    painter.setPen(QPen(kMinorGrid, 0));
-    painter.drawLines(minorGrid.data(), static_cast<int>(minorGrid.size()));
-    painter.setPen(QPen(kGrid, 0));
-    painter.drawLines(grid.data(), static_cast<int>(grid.size()));
-
-    painter.save();
-    painter.setClipRect(frame);
-    for (const GraphPlotState& plot : state.plots) DrawPlot(painter, plot, l, ratio);
-    painter.restore();
-
     painter.setPen(QPen(kFrame, 0));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(frame);
@@ -250,33 +248,41 @@ void SpectrumView::paintEvent(QPaintEvent*) {
   });
 }
 
-void SpectrumView::DrawPlot(QPainter& painter, const GraphPlotState& plot, const GraphLayout& l, double ratio) {
+void SpectrumView::Trace(const GraphPlotState& plot, const GraphLayout& l, double ratio, PlotTrace& trace) {
+  trace.fill.clear();
+  trace.spans.clear();
+  trace.line.clear();
+  trace.joins.clear();
+  const QColor color(static_cast<QRgb>(plot.color));
+  trace.color = color.rgb();
+  // The fill: the plot's colour faintly over white, opaque, so the grid can go over it.
+  auto faint = [](int c) { return 255 - (255 - c) * 38 / 255; };
+  trace.fillColor = qRgb(faint(color.red()), faint(color.green()), faint(color.blue()));
   if (plot.points.empty()) return;
+
   // Device pixel columns of the data area, and one column beyond each side
   // that keeps only the point nearest the edge, so the curve leaves the frame
   // towards its true neighbour.
   const int columns = std::max(1, static_cast<int>(std::lround(l.data.width() * ratio)));
   const double scale = columns / (l.xTo - l.xFrom);
   m_columns.assign(static_cast<std::size_t>(columns) + 2, Column{0, 0, 0, 0, 0, 0, false});
+  int inside = 0;
   for (const GraphPoint& p : plot.points) {
     const double at = (p.x - l.xFrom) * scale;
-    std::size_t c;
     if (at < 0) {
-      c = 0;
-      if (m_columns[0].used && p.x <= m_columns[0].lastX) continue;
-      m_columns[0] = Column{p.x, p.x, p.y, p.y, p.y, p.y, true};
+      Column& edge = m_columns.front();
+      if (!edge.used || p.x > edge.lastX) edge = Column{p.x, p.x, p.y, p.y, p.y, p.y, true};
       continue;
     }
     if (at > columns) {
-      c = static_cast<std::size_t>(columns) + 1;
-      if (m_columns[c].used && p.x >= m_columns[c].firstX) continue;
-      m_columns[c] = Column{p.x, p.x, p.y, p.y, p.y, p.y, true};
+      Column& edge = m_columns.back();
+      if (!edge.used || p.x < edge.firstX) edge = Column{p.x, p.x, p.y, p.y, p.y, p.y, true};
       continue;
     }
-    c = 1 + static_cast<std::size_t>(std::min(static_cast<int>(at), columns - 1));
-    Column& col = m_columns[c];
+    Column& col = m_columns[1 + static_cast<std::size_t>(std::min(static_cast<int>(at), columns - 1))];
     if (!col.used) {
       col = Column{p.x, p.x, p.y, p.y, p.y, p.y, true};
+      ++inside;
       continue;
     }
     col.low = std::min(col.low, p.y);
@@ -285,56 +291,133 @@ void SpectrumView::DrawPlot(QPainter& painter, const GraphPlotState& plot, const
     if (p.x >= col.lastX) col.lastX = p.x, col.last = p.y;
   }
 
-  // Counts to device rows; on a logarithmic axis zero and below sit on the floor.
-  const double top = l.data.top() * ratio, bottom = l.data.bottom() * ratio;
-  const double rowsPerUnit = (bottom - top) / (l.yTo - l.yFrom);
+  // Counts to whole device rows; on a logarithmic axis zero and below sit on the floor.
+  const double top = std::round(l.data.top() * ratio), floor = std::round(l.data.bottom() * ratio);
+  const double rowsPerUnit = (floor - top) / (l.yTo - l.yFrom);
   auto row = [&](std::int32_t count) {
     double v = count;
-    if (l.yLog) v = count > 0 ? std::max(std::log10(v), l.yFrom) : l.yFrom;
-    const double r = bottom - (v - l.yFrom) * rowsPerUnit;
-    return std::round(std::clamp(r, top - 4, bottom + 4)) / ratio;
+    if (l.yLog) v = count > 0 ? std::max(Log10(count), l.yFrom) : l.yFrom;
+    return std::round(std::clamp(floor - (v - l.yFrom) * rowsPerUnit, top - 4, floor + 4));
   };
-  const double left = std::round(l.data.left() * ratio) / ratio;
-  auto xOf = [&](std::size_t c, std::int32_t x) {
-    if (c == 0 || c == m_columns.size() - 1)  // beyond the edge: where it truly lies, within reason
-      return std::clamp(left + (x - l.xFrom) * scale / ratio, left - l.data.width(), left + 2 * l.data.width());
-    return left + static_cast<double>(c - 1) / ratio;
+  const double left = std::round(l.data.left() * ratio);
+  const std::size_t last = m_columns.size() - 1;
+  auto xOf = [&](std::size_t c, std::int32_t x) {  // device x; beyond the edges where it truly lies, within reason
+    if (c == 0 || c == last) return std::clamp(left + (x - l.xFrom) * scale, left - columns, left + 2.0 * columns);
+    return left + static_cast<double>(c - 1);
   };
-  m_line.clear();
-  for (std::size_t c = 0; c < m_columns.size(); ++c) {
+
+  if (2 * inside >= columns) {
+    // Dense: in each column one span from its lowest to its highest count,
+    // stretched to meet the previous column's last count: the polyline
+    // through every point, drawn as the pixels it covers.
+    std::size_t previous = 0;
+    bool havePrevious = false;
+    double previousRow = 0;
+    for (std::size_t c = 0; c <= last; ++c) {
+      const Column& col = m_columns[c];
+      if (!col.used) continue;
+      const double x = xOf(c, col.firstX);
+      double high = row(col.high), low = row(col.low);
+      if (c == 0 || c == last || (havePrevious && (previous == 0 || previous + 1 != c))) {
+        if (havePrevious)
+          trace.joins.emplace_back(xOf(previous, m_columns[previous].lastX) / ratio, previousRow / ratio, x / ratio,
+                                   row(col.first) / ratio);
+      } else if (havePrevious) {
+        high = std::min(high, previousRow);
+        low = std::max(low, previousRow);
+      }
+      if (c != 0 && c != last) {
+        const int ix = static_cast<int>(x), spanTop = static_cast<int>(high);
+        trace.spans.push_back({ix, spanTop, static_cast<int>(low)});
+        trace.fill.push_back({ix, spanTop, static_cast<int>(floor)});
+      }
+      previous = c;
+      previousRow = row(col.last);
+      havePrevious = true;
+    }
+    return;
+  }
+  // Sparse: a polyline through the points, with the extremes of a column
+  // visited on the way.
+  for (std::size_t c = 0; c <= last; ++c) {
     const Column& col = m_columns[c];
     if (!col.used) continue;
-    const double x = xOf(c, col.firstX);
-    const double first = row(col.first), last = row(col.last);
-    m_line.emplace_back(x, first);
+    const double x = xOf(c, col.firstX) / ratio;
+    const double first = row(col.first) / ratio, end = row(col.last) / ratio;
+    trace.line.emplace_back(x, first);
     if (col.low != col.high) {
-      const double low = row(col.low), high = row(col.high);
-      // Visit the nearer extreme first, so the column is one stroke.
+      const double low = row(col.low) / ratio, high = row(col.high) / ratio;
       const bool lowFirst = std::abs(first - low) < std::abs(first - high);
-      if ((lowFirst ? low : high) != first) m_line.emplace_back(x, lowFirst ? low : high);
-      if ((lowFirst ? high : low) != last) m_line.emplace_back(x, lowFirst ? high : low);
+      if ((lowFirst ? low : high) != first) trace.line.emplace_back(x, lowFirst ? low : high);
+      if ((lowFirst ? high : low) != end) trace.line.emplace_back(x, lowFirst ? high : low);
     }
-    if (last != first || col.low != col.high) m_line.emplace_back(x, last);
+    if (end != first || col.low != col.high) trace.line.emplace_back(x, end);
+  }
+  trace.floor = floor / ratio;
+}
+
+// The frame's inside: ground, fills, grid, curves, in that order, on the
+// canvas; then one copy to the window.
+void SpectrumView::DrawPlotArea(QPainter& painter, const GraphState& state, const GraphLayout& l, double ratio) {
+  const QRectF frame = l.frame;
+  const QPoint origin(static_cast<int>(std::lround(frame.left() * ratio)),
+                      static_cast<int>(std::lround(frame.top() * ratio)));
+  const QSize size(static_cast<int>(std::lround(frame.right() * ratio)) - origin.x() + 1,
+                   static_cast<int>(std::lround(frame.bottom() * ratio)) - origin.y() + 1);
+  m_canvas.Begin(origin, size, ratio, kInside.rgb());
+  QPainter* lines = nullptr;  // for what is not a run of pixels, made when needed
+  auto linePainter = [&]() -> QPainter& {
+    if (!lines) {
+      lines = new QPainter(&m_canvas.Image());
+      lines->translate(-origin.x() / ratio, -origin.y() / ratio);
+    }
+    return *lines;
+  };
+
+  m_traces.resize(state.plots.size());
+  for (std::size_t i = 0; i < state.plots.size(); ++i) {
+    PlotTrace& trace = m_traces[i];
+    Trace(state.plots[i], l, ratio, trace);
+    for (const Run& r : trace.fill) m_canvas.Column(r.x, r.top, r.bottom, trace.fillColor);
+    if (trace.line.size() >= 2) {
+      QPainter& p = linePainter();
+      trace.line.emplace_back(trace.line.back().x(), trace.floor);
+      trace.line.emplace_back(trace.line.front().x(), trace.floor);
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(trace.fillColor));
+      p.drawPolygon(trace.line.data(), static_cast<int>(trace.line.size()));
+      trace.line.resize(trace.line.size() - 2);
+    }
   }
 
-  const QColor color(static_cast<QRgb>(plot.color));
-  if (m_line.size() >= 2) {
-    QColor fill = color;
-    fill.setAlpha(38);
-    const double floor = std::round(bottom) / ratio;
-    m_line.emplace_back(m_line.back().x(), floor);
-    m_line.emplace_back(m_line.front().x(), floor);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawPolygon(m_line.data(), static_cast<int>(m_line.size()));
-    m_line.resize(m_line.size() - 2);
+  const int left = origin.x(), right = origin.x() + size.width() - 1;
+  const int top = origin.y(), bottom = origin.y() + size.height() - 1;
+  auto row = [&](double v) {
+    return static_cast<int>(std::lround((l.data.bottom() - (v - l.yFrom) / (l.yTo - l.yFrom) * l.data.height()) * ratio));
+  };
+  auto column = [&](double v) {
+    return static_cast<int>(std::lround((l.data.left() + (v - l.xFrom) / (l.xTo - l.xFrom) * l.data.width()) * ratio));
+  };
+  for (const AxisTick& t : l.yTicks)
+    if (!t.major) m_canvas.Row(row(t.value), left, right, kMinorGrid.rgb());
+  for (const AxisTick& t : l.yTicks)
+    if (t.major) m_canvas.Row(row(t.value), left, right, kGrid.rgb());
+  for (const AxisTick& t : l.xTicks) m_canvas.Column(column(t.value), top, bottom, kGrid.rgb());
+
+  for (const PlotTrace& trace : m_traces) {
+    for (const Run& r : trace.spans) m_canvas.Column(r.x, r.top, r.bottom, trace.color);
+    if (trace.joins.empty() && trace.line.empty()) continue;
+    QPainter& p = linePainter();
+    p.setPen(QPen(QColor(trace.color), 1.0));
+    p.setBrush(Qt::NoBrush);
+    p.drawLines(trace.joins.data(), static_cast<int>(trace.joins.size()));
+    if (trace.line.size() == 1)
+      p.drawPoint(trace.line.front());
+    else
+      p.drawPolyline(trace.line.data(), static_cast<int>(trace.line.size()));
   }
-  painter.setPen(QPen(color, 1.0));
-  painter.setBrush(Qt::NoBrush);
-  if (m_line.size() == 1)
-    painter.drawPoint(m_line.front());
-  else
-    painter.drawPolyline(m_line.data(), static_cast<int>(m_line.size()));
+  delete lines;
+  painter.drawImage(QPointF(origin.x() / ratio, origin.y() / ratio), m_canvas.Image());
 }
 
 void SpectrumView::mouseMoveEvent(QMouseEvent* event) {

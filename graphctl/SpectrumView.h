@@ -8,12 +8,16 @@
 #include <memory>
 #include <vector>
 
+#include <QColor>
+#include <QLineF>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
 
 #include "graphctl/AxisTicks.h"
 #include "graphctl/GraphModel.h"
+#include "graphctl/PlotCanvas.h"
 
 // Where things go for a given window size, and what the axes span there.
 struct GraphLayout {
@@ -46,13 +50,29 @@ class SpectrumView final : public QWidget {
     bool used;
   };
 
+  // A run of device pixels down one column, ends included.
+  struct Run {
+    int x, top, bottom;
+  };
+  // A plot reduced to what is drawn of it.
+  struct PlotTrace {
+    QRgb color, fillColor;
+    std::vector<Run> spans;  // many points: one span per device pixel column
+    std::vector<Run> fill;
+    std::vector<QLineF> joins;  // across columns without points between them (logical pixels)
+    std::vector<QPointF> line;  // few points: a polyline through them (logical pixels)
+    double floor = 0;
+  };
+
   GraphLayout Layout(const GraphState& state, QSizeF size) const;
-  void DrawPlot(QPainter& painter, const GraphPlotState& plot, const GraphLayout& layout, double ratio);
+  void Trace(const GraphPlotState& plot, const GraphLayout& layout, double ratio, PlotTrace& trace);
+  void DrawPlotArea(QPainter& painter, const GraphState& state, const GraphLayout& layout, double ratio);
   void UpdateReadout(QPointF position);
 
   std::shared_ptr<GraphModel> m_model;
-  std::vector<Column> m_columns;  // reused from frame to frame
-  std::vector<QPointF> m_line;
+  std::vector<Column> m_columns;  // reused from frame to frame, as are the traces
+  std::vector<PlotTrace> m_traces;
+  PlotCanvas m_canvas;
   QString m_readout;
   QPointF m_hover;  // the marked point, in data values, while m_hovering
   bool m_hovering = false;
