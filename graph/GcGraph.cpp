@@ -97,21 +97,23 @@ void CGcGraph::DetachControl() {
   m_bAttached = false;
 }
 
-CGcPlots CGcGraph::GetPlots() {
+IUnknown* CGcGraph::GraphObject(int method) {
   bool mustRelease = false;
   IUnknown* graph = GetControlInterface(&mustRelease);
   CGcReceiver receiver(graph, mustRelease, "CGcGraph");
-  IUnknown* plots = nullptr;
-  CheckHResult(CallMethod(graph, kGraphGetPlots, reinterpret_cast<void**>(&plots)));
+  IUnknown* object = nullptr;
+  CheckHResult(CallMethod(graph, method, reinterpret_cast<void**>(&object)));
+  return object;
+}
+
+// The mode is asked only after the call: the call may attach the control.
+CGcPlots CGcGraph::GetPlots() {
+  IUnknown* plots = GraphObject(kGraphGetPlots);
   return AdoptInto<CGcPlots>(plots, m_pControl->GetMode());
 }
 
 CGcAxes CGcGraph::GetAxes() {
-  bool mustRelease = false;
-  IUnknown* graph = GetControlInterface(&mustRelease);
-  CGcReceiver receiver(graph, mustRelease, "CGcGraph");
-  IUnknown* axes = nullptr;
-  CheckHResult(CallMethod(graph, kGraphGetAxes, reinterpret_cast<void**>(&axes)));
+  IUnknown* axes = GraphObject(kGraphGetAxes);
   return AdoptInto<CGcAxes>(axes, m_pControl->GetMode());
 }
 

@@ -25,6 +25,9 @@ class CGcGraph : public CGcControl {
   CGcAxes GetAxes();
 
  private:
+  // Calls a graph method whose one argument is an out interface pointer.
+  IUnknown* GraphObject(int method);
+
   CGcInterface* m_pControl = nullptr;
   bool m_bAttached = false;
 };

@@ -4,6 +4,8 @@
 
 #include "graph/GcExceptions.h"
 #include "graph/GcInterface.h"
+#include "graph/GcObjectModel.h"
+#include "graph/GcVariant.h"
 
 namespace GC {
 
@@ -29,6 +31,21 @@ CGcReceiver::CGcReceiver(IUnknown* pointer, bool mustRelease, const char* classN
 
 CGcReceiver::~CGcReceiver() {
   if (m_bRelease) m_pointer->Release();
+}
+
+SHORT CollectionCount(CGcInterface& holder, const char* className, int method) {
+  CGcReceiver collection(holder, className);
+  SHORT count = 0;
+  CheckHResult(CallMethod(collection.Get(), method, &count));
+  return count;
+}
+
+IUnknown* CollectionItem(CGcInterface& holder, const char* className, int method, LONG index) {
+  CGcReceiver collection(holder, className);
+  CGcVariant argument(index);
+  IUnknown* item = nullptr;
+  CheckHResult(CallMethod(collection.Get(), method, VARIANT(argument), reinterpret_cast<void**>(&item)));
+  return item;
 }
 
 }  // namespace GC

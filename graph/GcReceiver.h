@@ -23,6 +23,12 @@ class CGcReceiver {
   bool m_bRelease = false;
 };
 
+// The two calls every collection answers, made through holder for a
+// wrapper of class className: the 16-bit signed count, and item number
+// index (counted from 1) as an interface pointer with one reference.
+SHORT CollectionCount(CGcInterface& holder, const char* className, int method);
+IUnknown* CollectionItem(CGcInterface& holder, const char* className, int method, LONG index);
+
 // A new wrapper of class W that takes over the reference an out argument
 // carried; the reference is released if the wrapper cannot be made.
 template <class W>
