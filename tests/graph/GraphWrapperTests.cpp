@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graph/FakeGraphControl.h"
@@ -134,6 +135,22 @@ TEST_F(GraphWrapper, AControlErrorCarriesTheControlsDescription) {
   EXPECT_EQ(ThrownMessage<COleDispatchException>([&] { dialog.m_graph.GetAxes().Item(0).SetLogScale(true); }),
             "Axis index 0 is out of range.");
   EXPECT_TRUE(model.log.empty());
+  EXPECT_EQ(model.HeldReferences(), "graph 2");
+}
+
+TEST_F(GraphWrapper, OtherThreadsGoThroughTheTable) {
+  GraphDialog dialog;
+  ASSERT_TRUE(dialog.Create(fake::kFakeGraphDialog));
+  SHORT count = 0;
+  std::string failure;
+  std::thread([&] {
+    failure = ThrownMessage<GC::CGcOleException>([&] { dialog.m_graph.GetAxes(); });
+    CoInitialize(nullptr);
+    count = dialog.m_graph.GetAxes().Count();
+    CoUninitialize();
+  }).join();
+  EXPECT_EQ(failure, "Catastrophic failure.\nCOM is not initialized in this thread.");
+  EXPECT_EQ(count, 2);
   EXPECT_EQ(model.HeldReferences(), "graph 2");
 }
 

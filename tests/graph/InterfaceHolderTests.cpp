@@ -149,6 +149,8 @@ TEST_F(InterfaceHolder, AttachQueriedReportsInsteadOfRaising) {
 }
 
 TEST_F(InterfaceHolder, AFailureInADestructorStaysInside) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   // Mode 0 let go on a foreign thread: the release is refused, silently.
   auto* direct = new CGcInterface(&object, IID_ITestHeld, 0, false);
   OnOtherThread(true, [&] { EXPECT_NO_THROW(delete direct); });
@@ -160,6 +162,8 @@ TEST_F(InterfaceHolder, AFailureInADestructorStaysInside) {
   OnOtherThread(false, [&] { EXPECT_NO_THROW(delete global); });
   EXPECT_EQ(object.refs, 2u);
   object.Release();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(InterfaceHolder, CheckThreadBindsModeZeroToItsThread) {
