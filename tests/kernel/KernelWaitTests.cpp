@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/CallInWait.h"
 #include "platform/kernel/Kernel.h"
 
 namespace {
 
+using kernel_test::CallInWait;
 constexpr DWORD kGuardMs = 10000;
 
 struct EventCase {
@@ -85,51 +87,15 @@ TEST(KernelWait, DescriptorBesideEventsReportsItsEvents) {
   CloseHandle(stop);
 }
 
-// A thread that waits on events, and tells when it is inside its wait: its
-// wait hook runs only from within a wait, after the wait has begun.
-class PulseWaiter {
- public:
-  PulseWaiter(std::vector<HANDLE> events, DWORD timeout)
-      : m_events(std::move(events)), m_timeout(timeout), m_hookFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-        m_inside(CreateEvent(TRUE, FALSE)), m_thread(CreateThread(&Run, this, nullptr)) {}
-  ~PulseWaiter() {
-    for (HANDLE e : m_events) SetEvent(e);  // a waiter that missed its pulse still ends
-    WaitForSingleObject(m_thread, kGuardMs);
-    CloseHandle(m_thread);
-    CloseHandle(m_inside);
-    close(m_hookFd);
-  }
-  PulseWaiter(const PulseWaiter&) = delete;
-  PulseWaiter& operator=(const PulseWaiter&) = delete;
-
-  bool Inside() {
-    const std::uint64_t one = 1;
-    return write(m_hookFd, &one, sizeof one) == sizeof one && WaitForSingleObject(m_inside, kGuardMs) == WAIT_OBJECT_0;
-  }
-  bool Ended() { return WaitForSingleObject(m_thread, kGuardMs) == WAIT_OBJECT_0; }
-  HANDLE Thread() const { return m_thread; }
-  DWORD result = 0xDEAD;
-
- private:
-  static DWORD Run(LPVOID p) {
-    auto* self = static_cast<PulseWaiter*>(p);
-    SetThreadWaitHook(self->m_hookFd, &Serve, self);
-    self->result = WaitForMultipleObjects(static_cast<DWORD>(self->m_events.size()), self->m_events.data(), FALSE,
-                                          self->m_timeout);
-    SetThreadWaitHook(-1, nullptr, nullptr);
-    return 0;
-  }
-  static void Serve(void* p) {
-    auto* self = static_cast<PulseWaiter*>(p);
-    std::uint64_t v;
-    if (read(self->m_hookFd, &v, sizeof v) == sizeof v) SetEvent(self->m_inside);
-  }
-  std::vector<HANDLE> m_events;
-  DWORD m_timeout;
-  int m_hookFd;
-  HANDLE m_inside;
-  HANDLE m_thread;
-};
+// A thread waiting for any of the events; leaving, the events are set, so
+// that a waiter that missed its pulse still ends.
+CallInWait WaitingFor(const std::vector<HANDLE>& events, DWORD timeout) {
+  return CallInWait(
+      [events, timeout] { return WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, timeout); },
+      [events] {
+        for (HANDLE e : events) SetEvent(e);
+      });
+}
 
 // SetEvent releases a thread that is already waiting, even when ResetEvent
 // follows at once, before the waiter has had a chance to run.
@@ -152,7 +118,7 @@ TEST(KernelEvent, SetThenResetReleasesWhoWasWaiting) {
     std::vector<HANDLE> events;
     for (int i = 0; i < c.objects; ++i) events.push_back(CreateEvent(c.manual, FALSE));
     {
-      PulseWaiter waiter(events, c.timeout);
+      CallInWait waiter = WaitingFor(events, c.timeout);
       ASSERT_TRUE(waiter.Inside());
       SetEvent(events[c.pulsed]);
       ResetEvent(events[c.pulsed]);
@@ -170,7 +136,8 @@ TEST(KernelEvent, SetThenResetReleasesWhoWasWaiting) {
 TEST(KernelEvent, AutoResetPulseReleasesOneWaiter) {
   HANDLE e = CreateEvent(FALSE, FALSE);
   {
-    PulseWaiter first({e}, INFINITE), second({e}, INFINITE);
+    CallInWait first = WaitingFor({e}, INFINITE);
+    CallInWait second = WaitingFor({e}, INFINITE);
     ASSERT_TRUE(first.Inside());
     ASSERT_TRUE(second.Inside());
     SetEvent(e);

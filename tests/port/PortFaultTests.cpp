@@ -1,16 +1,15 @@
 // A line that goes away, and many openings and closings: every wait ends with
 // a defined error, nothing spins, nothing leaks.
 #include <gtest/gtest.h>
-#include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <memory>
 #include <mutex>
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "kernel/CallInWait.h"
 #include "platform/kernel/Kernel.h"
 #include "port/PortFixtures.h"
 #include "port/PortThreads.h"
@@ -185,60 +184,13 @@ TEST(Close, EndsAReadBlockedOnAnotherThread) {
   EXPECT_TRUE(read.error == ERROR_OPERATION_ABORTED || read.error == ERROR_INVALID_HANDLE) << read.error;
 }
 
-// A call that blocks on another thread and says when it is inside its wait
-// (its wait hook runs only from within a wait).
-class BlockedCall {
- public:
-  using Call = BOOL (*)(CPortIO_Com& port);
-  BlockedCall(CPortIO_Com& port, Call call)
-      : m_port(port), m_call(call), m_hookFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-        m_inside(CreateEvent(TRUE, FALSE)), m_thread(CreateThread(&Run, this, nullptr)) {}
-  ~BlockedCall() {
-    m_port.Close();  // a call that missed its stop still ends
-    WaitForSingleObject(m_thread, kGuardMs);
-    CloseHandle(m_thread);
-    CloseHandle(m_inside);
-    close(m_hookFd);
-  }
-  BlockedCall(const BlockedCall&) = delete;
-  BlockedCall& operator=(const BlockedCall&) = delete;
-
-  bool Inside() {
-    const std::uint64_t one = 1;
-    return write(m_hookFd, &one, sizeof one) == sizeof one && WaitForSingleObject(m_inside, kGuardMs) == WAIT_OBJECT_0;
-  }
-  bool Ended() { return WaitForSingleObject(m_thread, kGuardMs) == WAIT_OBJECT_0; }
-  BOOL result = -1;
-  DWORD error = 0;
-
- private:
-  static DWORD Run(LPVOID p) {
-    auto* self = static_cast<BlockedCall*>(p);
-    SetThreadWaitHook(self->m_hookFd, &Serve, self);
-    self->result = self->m_call(self->m_port);
-    self->error = GetLastError();
-    SetThreadWaitHook(-1, nullptr, nullptr);
-    return 0;
-  }
-  static void Serve(void* p) {
-    auto* self = static_cast<BlockedCall*>(p);
-    std::uint64_t v;
-    if (read(self->m_hookFd, &v, sizeof v) == sizeof v) SetEvent(self->m_inside);
-  }
-  CPortIO_Com& m_port;
-  Call m_call;
-  int m_hookFd;
-  HANDLE m_inside;
-  HANDLE m_thread;
-};
-
 // Close sets the stop and the next opening resets it at once: a call that was
 // blocked on another thread must still end with the stop, and must not stay
 // on the old line to take bytes meant for the new opening.
 TEST(Close, ReleasesCallsBlockedElsewhereEvenWhenReopenedAtOnce) {
   struct Case {
     const char* name;
-    BlockedCall::Call call;
+    BOOL (*call)(CPortIO_Com& port);
   };
   const std::vector<Case> cases = {
       {"Read", [](CPortIO_Com& p) -> BOOL {
@@ -256,12 +208,12 @@ TEST(Close, ReleasesCallsBlockedElsewhereEvenWhenReopenedAtOnce) {
     SCOPED_TRACE(c.name);
     CPortIO_Com port;
     ASSERT_TRUE(OpenOn(port, pty.SlavePath()));
-    BlockedCall blocked(port, c.call);
+    kernel_test::CallInWait blocked([&] { return static_cast<DWORD>(c.call(port)); }, [&] { port.Close(); });
     ASSERT_TRUE(blocked.Inside());
     port.Close();
     ASSERT_TRUE(port.OpenPort());
     ASSERT_TRUE(blocked.Ended());
-    EXPECT_EQ(blocked.result, FALSE);
+    EXPECT_EQ(blocked.result, static_cast<DWORD>(FALSE));
     EXPECT_EQ(blocked.error, ERROR_OPERATION_ABORTED);
     pty.Send("new");
     char buffer[8] = {};
