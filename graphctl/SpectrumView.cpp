@@ -82,10 +82,11 @@ double LogFloor(const DataExtent& e) {
 Span VerticalSpan(const GraphAxisState* axis, const DataExtent& e) {
   const bool log = axis && axis->log;
   if (axis && axis->ranged) {
-    Span s = Ascending(axis->minimum, axis->maximum);
-    if (!log) return s;
-    const double floor = s.from > 0 ? std::log10(s.from) : LogFloor(e);
-    const double top = s.to > 0 ? std::log10(s.to) : floor + 1;
+    if (!log) return Ascending(axis->minimum, axis->maximum);
+    // What a logarithm cannot show gives way to the data's floor or a decade.
+    const double low = std::min(axis->minimum, axis->maximum), high = std::max(axis->minimum, axis->maximum);
+    const double floor = low > 0 ? std::log10(low) : LogFloor(e);
+    const double top = high > 0 ? std::log10(high) : floor + 1;
     return top > floor ? Span{floor, top} : Span{floor, floor + 1};
   }
   if (log) {

@@ -156,6 +156,34 @@ TEST_F(GraphDrawing, ThePointerReadsTheChannelAndCountUnderIt) {
   EXPECT_EQ(View().readout, "");
 }
 
+TEST_F(GraphDrawing, ARangeOnTheVerticalAxisFixesItsSpan) {
+  ASSERT_TRUE(Make());
+  Show(Background(100, 50), 0, 99);
+  const struct {
+    bool log;
+    double minimum, maximum;
+    double from, to;  // shown; logarithms on the log scale
+  } cases[] = {
+      {false, 0, 200, 0, 200},
+      {false, 300, -100, -100, 300},  // upside down
+      {true, 1, 1000, 0, 3},
+      {true, 0, 1000, 1, 3},    // nothing at or below zero on a log scale: the floor follows the data
+      {true, 100, 100, 2, 3},   // no width: one decade
+      {true, -5, -1, 1, 2},
+  };
+  IGraphAxis* axis = Axis(2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.minimum << ".." << c.maximum << (c.log ? " log" : ""));
+    EXPECT_EQ(axis->SetLogScale(c.log ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
+    EXPECT_EQ(axis->SetRange(R8(c.minimum), R8(c.maximum)), S_OK);
+    const GraphTestView view = View();
+    EXPECT_DOUBLE_EQ(view.yFrom, c.from);
+    EXPECT_DOUBLE_EQ(view.yTo, c.to);
+    EXPECT_FALSE(Render().isNull());
+  }
+  axis->Release();
+}
+
 // Counts the paints a window gets.
 class PaintCounter final : public QObject {
  public:
