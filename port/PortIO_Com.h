@@ -49,6 +49,10 @@ class CPortIO_Com : public CPortIO {
   // new count is then taken as seen). Only while no data wait is running
   // on the event thread, or on that thread.
   bool TakeLineErrors(int fd);
+  // The error of a transfer that failed on the device handle it began with:
+  // a port closed meanwhile makes it an abort (the device it held was cut
+  // off by the close), not a fault of the line.
+  DWORD FailureOn(HANDLE device, DWORD error) const;
   // Answers a pause request on the reader thread and waits for the resume
   // or the stop; rxLock is released meanwhile.
   void ParkReader(CSingleLock& rxLock);

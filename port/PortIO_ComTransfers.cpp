@@ -237,9 +237,14 @@ BOOL CPortIO_Com::SetRxHandler(PORTRXPROC handler, void* user, PORTERRPROC error
   return m_dwRxThreadId != PORT_NO_THREAD ? TRUE : FALSE;
 }
 
+DWORD CPortIO_Com::FailureOn(HANDLE device, DWORD error) const {
+  return m_hCom.load() == device ? error : ERROR_OPERATION_ABORTED;
+}
+
 int CPortIO_Com::Read(void* buffer, unsigned size) {
   CSingleLock lock(&m_mtxRead, TRUE);
-  CHandleFd device(m_hCom.load());
+  const HANDLE handle = m_hCom.load();
+  CHandleFd device(handle);
   const int fd = device.Fd();
   if (fd < 0) return 0;
   bool waited = false;
@@ -252,7 +257,7 @@ int CPortIO_Com::Read(void* buffer, unsigned size) {
     }
     if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
       // End of file on a terminal, or EIO: the far side has gone away.
-      SetLastError(n == 0 ? ERROR_DEVICE_NOT_CONNECTED : ErrorFromErrno(errno));
+      SetLastError(FailureOn(handle, n == 0 ? ERROR_DEVICE_NOT_CONNECTED : ErrorFromErrno(errno)));
       return 0;
     }
     if (errno == EINTR) continue;
@@ -279,7 +284,8 @@ BOOL CPortIO_Com::ReadExact(void* buffer, unsigned size, unsigned timeoutMs) {
 
 BOOL CPortIO_Com::Write(const void* data, unsigned size) {
   CSingleLock lock(&m_mtxWrite, TRUE);
-  CHandleFd device(m_hCom.load());
+  const HANDLE handle = m_hCom.load();
+  CHandleFd device(handle);
   const int fd = device.Fd();
   if (fd < 0) return FALSE;
   const char* bytes = static_cast<const char*>(data);
@@ -292,7 +298,7 @@ BOOL CPortIO_Com::Write(const void* data, unsigned size) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) {
-      SetLastErrorFromErrno();
+      SetLastError(FailureOn(handle, ErrorFromErrno(errno)));
       return FALSE;
     }
     // The output queue is full: wait until it takes more. The stop is
@@ -300,7 +306,7 @@ BOOL CPortIO_Com::Write(const void* data, unsigned size) {
     short revents = 0;
     if (!WaitDeviceOrStop(fd, POLLOUT, &revents)) return FALSE;
     if ((revents & kLineGone) && !(revents & POLLOUT)) {
-      SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+      SetLastError(FailureOn(handle, ERROR_DEVICE_NOT_CONNECTED));
       return FALSE;
     }
   }
