@@ -29,11 +29,7 @@
 
 #include "graphctl/GraphConfig.h"
 #include "graphctl/GraphControl.h"
-#include "graphctl/GraphInterfaces.h"
-#include "platform/ole/ClassRegistry.h"
-#include "platform/ole/Dispatch.h"
-#include "platform/ole/SafeArray.h"
-#include "platform/ui/HostedControl.h"
+#include "graphctl/GraphDriver.h"
 #include "platform/ui/QtBridge.h"
 #include "sim/Spectrum.h"
 
@@ -57,123 +53,6 @@ void Check(HRESULT hr, const char* what) {
     std::fprintf(stderr, "%s failed: 0x%08X\n", what, static_cast<unsigned>(hr));
     std::exit(1);
   }
-}
-
-template <class T>
-T* Query(IUnknown* from, REFIID iid) {
-  void* out = nullptr;
-  Check(from->QueryInterface(iid, &out), "QueryInterface");
-  return static_cast<T*>(out);
-}
-
-VARIANT Number(LONG n) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = n;
-  return v;
-}
-
-VARIANT Real(double d) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_R8;
-  v.dblVal = d;
-  return v;
-}
-
-VARIANT Omitted() {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_ERROR;
-  v.scode = DISP_E_PARAMNOTFOUND;
-  return v;
-}
-
-// A graph window with its control and internal object.
-struct Graph {
-  IHostedControl* control = nullptr;
-  QWidget* window = nullptr;
-  IUnknown* object = nullptr;
-
-  Graph() {
-    Check(CoCreateInstance(CLSID_GraphControl, nullptr, CLSCTX_INPROC_SERVER, IID_IHostedControl,
-                           reinterpret_cast<void**>(&control)),
-          "CoCreateInstance");
-    window = control->CreateControlWindow(nullptr, kDefaultGraphState);
-    window->resize(1000, 330);
-    auto* dispatch = Query<IDispatch>(control, IID_IDispatch);
-    DISPPARAMS none;
-    VARIANT result;
-    VariantInit(&result);
-    Check(dispatch->Invoke(DISPID_GRAPH_INTERNAL_OBJECT, IID_IUnknown, 0, DISPATCH_METHOD, &none, &result, nullptr,
-                           nullptr),
-          "Invoke 2000");
-    dispatch->Release();
-    object = result.punkVal;
-  }
-  ~Graph() {
-    object->Release();
-    delete window;
-    control->Release();
-  }
-};
-
-// The points as the matrix hands them over: a new 2 x N array of VT_I4.
-void MakeArray(const std::vector<std::int32_t>& counts, VARIANT* v) {
-  SAFEARRAYBOUND bounds[2] = {{2, 0}, {static_cast<ULONG>(counts.size()), 0}};
-  VariantInit(v);
-  v->vt = VT_ARRAY | VT_I4;
-  v->parray = SafeArrayCreate(VT_I4, 2, bounds);
-  void* block = nullptr;
-  Check(SafeArrayAccessData(v->parray, &block), "SafeArrayAccessData");
-  auto* values = static_cast<LONG*>(block);
-  for (std::size_t k = 0; k < counts.size(); ++k) {
-    values[2 * k] = static_cast<LONG>(k);
-    values[2 * k + 1] = counts[k];
-  }
-  SafeArrayUnaccessData(v->parray);
-}
-
-// One refresh as the dialog does it.
-void Refresh(IUnknown* object, const std::vector<std::int32_t>& counts, double from, double to) {
-  auto* graph = Query<IGraph>(object, IID_IGraph);
-  IGraphPlots* plots = nullptr;
-  Check(graph->GetPlots(reinterpret_cast<void**>(&plots)), "GetPlots");
-  SHORT count = 0;
-  Check(plots->Count(&count), "Count");
-  plots->Release();
-  if (count >= 1) {
-    Check(graph->GetPlots(reinterpret_cast<void**>(&plots)), "GetPlots");
-    IGraphPlot* plot = nullptr;
-    Check(plots->Item(Number(1), reinterpret_cast<void**>(&plot)), "Item");
-    VARIANT data;
-    MakeArray(counts, &data);
-    Check(plot->PlotPoints(data, Omitted()), "PlotPoints");
-    VariantClear(&data);
-    plot->Release();
-    plots->Release();
-    IGraphAxes* axes = nullptr;
-    Check(graph->GetAxes(reinterpret_cast<void**>(&axes)), "GetAxes");
-    IGraphAxis* axis = nullptr;
-    Check(axes->Item(Number(1), reinterpret_cast<void**>(&axis)), "Item");
-    Check(axis->SetRange(Real(from), Real(to)), "SetRange");
-    axis->Release();
-    axes->Release();
-  }
-  graph->Release();
-}
-
-void SetLog(IUnknown* object, bool on) {
-  auto* graph = Query<IGraph>(object, IID_IGraph);
-  IGraphAxes* axes = nullptr;
-  Check(graph->GetAxes(reinterpret_cast<void**>(&axes)), "GetAxes");
-  IGraphAxis* axis = nullptr;
-  Check(axes->Item(Number(2), reinterpret_cast<void**>(&axis)), "Item");
-  Check(axis->SetLogScale(on ? VARIANT_TRUE : VARIANT_FALSE), "SetLogScale");
-  axis->Release();
-  axes->Release();
-  graph->Release();
 }
 
 // Pixel columns that hold the curve's colour.
@@ -210,15 +89,19 @@ int main(int argc, char** argv) {
     if (counts[static_cast<std::size_t>(k)] != 0) low = std::min(low, k), high = std::max(high, k);
 
   const char* names[] = {"empty frame", "linear", "logarithmic"};
-  std::array<Graph, 3> graphs;
-  Refresh(graphs[0].object, {}, low - 5, high + 5);
-  Refresh(graphs[1].object, counts, low - 5, high + 5);
-  Refresh(graphs[2].object, counts, low - 5, high + 5);
-  SetLog(graphs[2].object, true);
+  std::array<DrivenGraph, 3> graphs;
+  for (DrivenGraph& g : graphs) {
+    Check(g.Make(kDefaultGraphState, nullptr) ? S_OK : E_FAIL, "making the control");
+    g.Window()->resize(1000, 330);
+  }
+  Check(graphs[0].Refresh({}, low - 5, high + 5), "Refresh");
+  Check(graphs[1].Refresh(counts, low - 5, high + 5), "Refresh");
+  Check(graphs[2].Refresh(counts, low - 5, high + 5), "Refresh");
+  Check(graphs[2].SetLogScale(true), "SetLogScale");
 
   QImage image(1000, 330, QImage::Format_ARGB32_Premultiplied);
   for (int i = 0; i < 3; ++i) {
-    graphs[static_cast<std::size_t>(i)].window->render(&image);  // warm up: fonts, glyph caches
+    graphs[static_cast<std::size_t>(i)].Window()->render(&image);  // warm up: fonts, glyph caches
     const int drawn = CurveColumns(image);
     if ((i == 0) != (drawn == 0) || (i > 0 && drawn < 900)) {
       std::fprintf(stderr, "%s: the curve covers %d columns\n", names[i], drawn);
@@ -230,7 +113,7 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 3; ++k) {
       const int i = (r + k) % 3;
       const std::int64_t start = NowNs();
-      for (int f = 0; f < frames; ++f) graphs[static_cast<std::size_t>(i)].window->render(&image);
+      for (int f = 0; f < frames; ++f) graphs[static_cast<std::size_t>(i)].Window()->render(&image);
       perFrame[static_cast<std::size_t>(i)].push_back(static_cast<double>(NowNs() - start) / frames / 1000.0);
     }
   }
@@ -247,11 +130,11 @@ int main(int argc, char** argv) {
   std::vector<double> refresh, arrays;
   for (int n = 0; n < refreshes; ++n) {
     std::int64_t start = NowNs();
-    Refresh(graphs[1].object, counts, low - 5, high + 5);
+    Check(graphs[1].Refresh(counts, low - 5, high + 5), "Refresh");
     refresh.push_back(static_cast<double>(NowNs() - start) / 1000.0);
     start = NowNs();
     VARIANT data;
-    MakeArray(counts, &data);
+    Check(BlockArray(counts, &data), "BlockArray");
     VariantClear(&data);
     arrays.push_back(static_cast<double>(NowNs() - start) / 1000.0);
   }

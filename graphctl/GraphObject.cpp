@@ -197,33 +197,27 @@ HRESULT GraphPart::GetAxes(void** axes) {
   return Give(this, IID_IGraphAxes, axes);
 }
 
-HRESULT PlotsPart::Count(SHORT* count) {
-  if (!count) return Fail(E_POINTER, "Count needs a place for the number of plots.");
-  *count = static_cast<SHORT>(owner->Plots().size());
+// Count and Item of the plots or the axes.
+template <class Parts>
+HRESULT CountOf(const Parts& parts, const char* what, SHORT* count) {
+  if (!count) return Fail(E_POINTER, std::string("Count needs a place for the number of ") + what + ".");
+  *count = static_cast<SHORT>(parts.size());
   return S_OK;
 }
 
-HRESULT PlotsPart::Item(VARIANT index, void** plot) {
-  if (!plot) return Fail(E_POINTER, "Item needs a place for the plot.");
-  *plot = nullptr;
+template <class Parts>
+HRESULT ItemOf(Parts& parts, VARIANT index, REFIID iid, const char* what, void** item) {
+  if (!item) return Fail(E_POINTER, std::string("Item needs a place for the ") + what + ".");
+  *item = nullptr;
   std::size_t at = 0;
-  if (const HRESULT hr = IndexOf(index, owner->Plots().size(), "plot", &at); FAILED(hr)) return hr;
-  return Give(&owner->Plots()[at], IID_IGraphPlot, plot);
+  if (const HRESULT hr = IndexOf(index, parts.size(), what, &at); FAILED(hr)) return hr;
+  return Give(&parts[at], iid, item);
 }
 
-HRESULT AxesPart::Count(SHORT* count) {
-  if (!count) return Fail(E_POINTER, "Count needs a place for the number of axes.");
-  *count = static_cast<SHORT>(owner->Axes().size());
-  return S_OK;
-}
-
-HRESULT AxesPart::Item(VARIANT index, void** axis) {
-  if (!axis) return Fail(E_POINTER, "Item needs a place for the axis.");
-  *axis = nullptr;
-  std::size_t at = 0;
-  if (const HRESULT hr = IndexOf(index, owner->Axes().size(), "axis", &at); FAILED(hr)) return hr;
-  return Give(&owner->Axes()[at], IID_IGraphAxis, axis);
-}
+HRESULT PlotsPart::Count(SHORT* count) { return CountOf(owner->Plots(), "plots", count); }
+HRESULT PlotsPart::Item(VARIANT index, void** plot) { return ItemOf(owner->Plots(), index, IID_IGraphPlot, "plot", plot); }
+HRESULT AxesPart::Count(SHORT* count) { return CountOf(owner->Axes(), "axes", count); }
+HRESULT AxesPart::Item(VARIANT index, void** axis) { return ItemOf(owner->Axes(), index, IID_IGraphAxis, "axis", axis); }
 
 HRESULT PlotPart::PlotPoints(VARIANT data, VARIANT options) {
   const bool omitted = options.vt == VT_EMPTY || (options.vt == VT_ERROR && options.scode == DISP_E_PARAMNOTFOUND);

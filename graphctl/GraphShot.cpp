@@ -25,86 +25,14 @@
 #include <unistd.h>
 
 #include "graphctl/GraphConfig.h"
-#include "graphctl/GraphInterfaces.h"
+#include "graphctl/GraphDriver.h"
 #include "graphctl/GraphTestView.h"
-#include "platform/ole/ClassRegistry.h"
-#include "platform/ole/Dispatch.h"
-#include "platform/ole/SafeArray.h"
-#include "platform/ui/HostedControl.h"
 #include "platform/ui/QtBridge.h"
 #include "sim/Spectrum.h"
 
 namespace {
 
 constexpr int kChannels = 8192;
-
-template <class T>
-T* Query(IUnknown* from, REFIID iid) {
-  void* out = nullptr;
-  return SUCCEEDED(from->QueryInterface(iid, &out)) ? static_cast<T*>(out) : nullptr;
-}
-
-VARIANT Index(LONG n) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = n;
-  return v;
-}
-
-VARIANT Real(double d) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_R8;
-  v.dblVal = d;
-  return v;
-}
-
-// What the main dialog does with a block: plot it, range the channels.
-bool ShowBlock(IUnknown* object, const std::vector<std::int32_t>& counts, bool log) {
-  auto* graph = Query<IGraph>(object, IID_IGraph);
-  if (!graph) return false;
-  IGraphPlots* plots = nullptr;
-  IGraphAxes* axes = nullptr;
-  graph->GetPlots(reinterpret_cast<void**>(&plots));
-  graph->GetAxes(reinterpret_cast<void**>(&axes));
-  graph->Release();
-  IGraphPlot* plot = nullptr;
-  IGraphAxis* xAxis = nullptr;
-  IGraphAxis* yAxis = nullptr;
-  plots->Item(Index(1), reinterpret_cast<void**>(&plot));
-  axes->Item(Index(1), reinterpret_cast<void**>(&xAxis));
-  axes->Item(Index(2), reinterpret_cast<void**>(&yAxis));
-  plots->Release();
-  axes->Release();
-
-  SAFEARRAYBOUND bounds[2] = {{2, 0}, {static_cast<ULONG>(counts.size()), 0}};
-  VARIANT data;
-  VariantInit(&data);
-  data.vt = VT_ARRAY | VT_I4;
-  data.parray = SafeArrayCreate(VT_I4, 2, bounds);
-  void* block = nullptr;
-  SafeArrayAccessData(data.parray, &block);
-  int low = kChannels, high = 0;
-  for (std::size_t k = 0; k < counts.size(); ++k) {
-    static_cast<LONG*>(block)[2 * k] = static_cast<LONG>(k);
-    static_cast<LONG*>(block)[2 * k + 1] = counts[k];
-    if (counts[k] != 0) low = std::min(low, static_cast<int>(k)), high = std::max(high, static_cast<int>(k));
-  }
-  SafeArrayUnaccessData(data.parray);
-  VARIANT omitted;
-  VariantInit(&omitted);
-  omitted.vt = VT_ERROR;
-  omitted.scode = DISP_E_PARAMNOTFOUND;
-  const bool ok = SUCCEEDED(plot->PlotPoints(data, omitted)) &&
-                  SUCCEEDED(xAxis->SetRange(Real(low - 5), Real(high + 5))) &&
-                  SUCCEEDED(yAxis->SetLogScale(log ? VARIANT_TRUE : VARIANT_FALSE));
-  VariantClear(&data);
-  plot->Release();
-  xAxis->Release();
-  yAxis->Release();
-  return ok;
-}
 
 // Calls back once, at the first exposure of a window.
 class ExposeWatch final : public QObject {
@@ -151,29 +79,22 @@ int main(int argc, char** argv) {
   QWidget window;
   window.setWindowTitle(log ? "Tessaly graph (logarithmic)" : "Tessaly graph (linear)");
   window.resize(1000, 360);
-  IHostedControl* hosted = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_GraphControl, nullptr, CLSCTX_INPROC_SERVER, IID_IHostedControl,
-                              reinterpret_cast<void**>(&hosted)))) {
+  DrivenGraph graph;
+  if (!graph.Make(kDefaultGraphState, &window)) {
     std::fprintf(stderr, "the graph control is not installed\n");
     return 1;
   }
-  QWidget* view = hosted->CreateControlWindow(&window, kDefaultGraphState);
+  QWidget* view = graph.Window();
   auto* layout = new QVBoxLayout(&window);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view);
 
-  // The internal object, as the dialog asks for it: automation call 2000.
-  auto* dispatch = Query<IDispatch>(hosted, IID_IDispatch);
-  DISPPARAMS none;
-  VARIANT result;
-  VariantInit(&result);
-  dispatch->Invoke(DISPID_GRAPH_INTERNAL_OBJECT, IID_IUnknown, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr);
-  dispatch->Release();
-  const bool shown = result.vt == VT_UNKNOWN && ShowBlock(result.punkVal, counts, log);
-  VariantClear(&result);
-  if (!shown) {
+  // The occupied channels and 5 more on each side, as the dialog ranges them.
+  int low = kChannels, high = 0;
+  for (int k = 0; k < kChannels; ++k)
+    if (counts[static_cast<std::size_t>(k)] != 0) low = std::min(low, k), high = std::max(high, k);
+  if (FAILED(graph.Refresh(counts, low - 5, high + 5)) || FAILED(graph.SetLogScale(log))) {
     std::fprintf(stderr, "the graph refused the block\n");
-    hosted->Release();
     return 1;
   }
   window.show();
@@ -203,8 +124,5 @@ int main(int argc, char** argv) {
     char buffer[64];
     if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) app.quit();
   });
-  const int rc = app.exec();
-  delete view;
-  hosted->Release();
-  return rc;
+  return app.exec();
 }

@@ -175,7 +175,7 @@ TEST_F(GraphDrawing, ARangeOnTheVerticalAxisFixesItsSpan) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.minimum << ".." << c.maximum << (c.log ? " log" : ""));
     EXPECT_EQ(axis->SetLogScale(c.log ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
-    EXPECT_EQ(axis->SetRange(R8(c.minimum), R8(c.maximum)), S_OK);
+    EXPECT_EQ(axis->SetRange(VariantR8(c.minimum), VariantR8(c.maximum)), S_OK);
     const GraphTestView view = View();
     EXPECT_DOUBLE_EQ(view.yFrom, c.from);
     EXPECT_DOUBLE_EQ(view.yTo, c.to);

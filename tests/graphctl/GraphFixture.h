@@ -7,20 +7,18 @@
 #include <QImage>
 #include <QSize>
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "graphctl/GraphConfig.h"
+#include "graphctl/GraphDriver.h"
 #include "graphctl/GraphInterfaces.h"
 #include "graphctl/GraphTestView.h"
 #include "platform/ole/SafeArray.h"
 #include "platform/ui/HostedControl.h"
 
 namespace graph_test {
-
-VARIANT I4(LONG value);
-VARIANT R8(double value);
-VARIANT Omitted();
 
 // A VARIANT the test owns, cleared when it goes.
 struct OwnedVariant {
@@ -66,8 +64,9 @@ class GraphTest : public ::testing::Test {
   GraphTestView View() const;
   QImage Render(double ratio = 1) const;
 
-  IHostedControl* m_control = nullptr;
-  IUnknown* m_object = nullptr;  // the internal object, one reference ours
+  std::unique_ptr<DrivenGraph> m_graph;
+  IHostedControl* m_control = nullptr;  // m_graph's, while it is there
+  IUnknown* m_object = nullptr;         // the internal object
   QWidget* m_window = nullptr;
   ULONG m_references = 0;  // the object's count once made
 };

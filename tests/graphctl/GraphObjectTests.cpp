@@ -162,14 +162,14 @@ TEST_F(GraphObject, MethodsAnswerAtTheirNumbers) {
   void* plot = nullptr;
   void* xAxis = nullptr;
   void* yAxis = nullptr;
-  EXPECT_EQ(CallSlot(plots, 4, I4(1), &plot), S_OK);
-  EXPECT_EQ(CallSlot(axes, 4, I4(1), &xAxis), S_OK);
-  EXPECT_EQ(CallSlot(axes, 4, I4(2), &yAxis), S_OK);
+  EXPECT_EQ(CallSlot(plots, 4, VariantI4(1), &plot), S_OK);
+  EXPECT_EQ(CallSlot(axes, 4, VariantI4(1), &xAxis), S_OK);
+  EXPECT_EQ(CallSlot(axes, 4, VariantI4(2), &yAxis), S_OK);
 
   OwnedVariant data;
   PointsArray({0, 7, 0, 42}, &data);
-  EXPECT_EQ(CallSlot(plot, 55, data.v, Omitted()), S_OK);
-  EXPECT_EQ(CallSlot(xAxis, 31, R8(8187), R8(5)), S_OK);
+  EXPECT_EQ(CallSlot(plot, 55, data.v, VariantOmitted()), S_OK);
+  EXPECT_EQ(CallSlot(xAxis, 31, VariantR8(8187), VariantR8(5)), S_OK);
   EXPECT_EQ(CallSlot(yAxis, 4, VARIANT_TRUE), S_OK);
   GraphTestView view = View();
   ASSERT_EQ(view.state.plots[0].points.size(), 4u);
@@ -224,13 +224,13 @@ TEST_F(GraphObject, ItemTakesAnythingThatTurnsIntoAnIndex) {
     IGraphAxis* axis;
     const char* description;
   } cases[] = {
-      {I4(1), S_OK, xAxis, ""},
+      {VariantI4(1), S_OK, xAxis, ""},
       {two16.v, S_OK, yAxis, ""},
       {twoReal.v, S_OK, yAxis, ""},
       {two.v, S_OK, yAxis, ""},
-      {I4(0), DISP_E_BADINDEX, nullptr, "There is no axis 0; the graph has 2."},
-      {I4(3), DISP_E_BADINDEX, nullptr, "There is no axis 3; the graph has 2."},
-      {I4(-1), DISP_E_BADINDEX, nullptr, "There is no axis -1; the graph has 2."},
+      {VariantI4(0), DISP_E_BADINDEX, nullptr, "There is no axis 0; the graph has 2."},
+      {VariantI4(3), DISP_E_BADINDEX, nullptr, "There is no axis 3; the graph has 2."},
+      {VariantI4(-1), DISP_E_BADINDEX, nullptr, "There is no axis -1; the graph has 2."},
       {VARIANT{}, DISP_E_BADINDEX, nullptr, "There is no axis 0; the graph has 2."},
       {name.v, DISP_E_TYPEMISMATCH, nullptr, "The axis index is not a number."},
   };
@@ -272,20 +272,20 @@ TEST_F(GraphObject, FailingCallsSayWhyAndChangeNothing) {
     HRESULT hr;
     const char* description;
   } cases[] = {
-      {[&] { return plot->PlotPoints(I4(3), Omitted()); }, DISP_E_TYPEMISMATCH,
+      {[&] { return plot->PlotPoints(VariantI4(3), VariantOmitted()); }, DISP_E_TYPEMISMATCH,
        "PlotPoints takes an array of 32-bit integers."},
-      {[&] { return plot->PlotPoints(nullArray, Omitted()); }, DISP_E_TYPEMISMATCH,
+      {[&] { return plot->PlotPoints(nullArray, VariantOmitted()); }, DISP_E_TYPEMISMATCH,
        "PlotPoints takes an array of 32-bit integers."},
-      {[&] { return plot->PlotPoints(reals.v, Omitted()); }, DISP_E_TYPEMISMATCH,
+      {[&] { return plot->PlotPoints(reals.v, VariantOmitted()); }, DISP_E_TYPEMISMATCH,
        "PlotPoints takes an array of 32-bit integers."},
-      {[&] { return plot->PlotPoints(oneDim.v, Omitted()); }, E_INVALIDARG,
+      {[&] { return plot->PlotPoints(oneDim.v, VariantOmitted()); }, E_INVALIDARG,
        "PlotPoints takes an array of two dimensions, 2 x N."},
-      {[&] { return plot->PlotPoints(threeRows.v, Omitted()); }, E_INVALIDARG,
+      {[&] { return plot->PlotPoints(threeRows.v, VariantOmitted()); }, E_INVALIDARG,
        "PlotPoints takes 2 rows (x and y), not 3."},
-      {[&] { return plot->PlotPoints(counts.v, I4(1)); }, E_INVALIDARG, "PlotPoints takes no options."},
-      {[&] { return xAxis->SetRange(R8(nan), R8(1)); }, E_INVALIDARG, "The range minimum is not finite."},
-      {[&] { return xAxis->SetRange(R8(1), R8(inf)); }, E_INVALIDARG, "The range maximum is not finite."},
-      {[&] { return xAxis->SetRange(R8(0), word.v); }, DISP_E_TYPEMISMATCH, "The range maximum is not a number."},
+      {[&] { return plot->PlotPoints(counts.v, VariantI4(1)); }, E_INVALIDARG, "PlotPoints takes no options."},
+      {[&] { return xAxis->SetRange(VariantR8(nan), VariantR8(1)); }, E_INVALIDARG, "The range minimum is not finite."},
+      {[&] { return xAxis->SetRange(VariantR8(1), VariantR8(inf)); }, E_INVALIDARG, "The range maximum is not finite."},
+      {[&] { return xAxis->SetRange(VariantR8(0), word.v); }, DISP_E_TYPEMISMATCH, "The range maximum is not a number."},
       {[&] { return xAxis->SetLogScale(VARIANT_TRUE); }, E_INVALIDARG,
        "The horizontal axis XAxis has no logarithmic scale."},
       {[&] { return graph->GetPlots(nullptr); }, E_POINTER, "GetPlots needs a place for the plots collection."},
@@ -305,7 +305,7 @@ TEST_F(GraphObject, FailingCallsSayWhyAndChangeNothing) {
   // An array without elements empties the plot.
   OwnedVariant empty;
   ShapedArray(VT_I4, {2, 0}, &empty);
-  EXPECT_EQ(plot->PlotPoints(empty.v, Omitted()), S_OK);
+  EXPECT_EQ(plot->PlotPoints(empty.v, VariantOmitted()), S_OK);
   EXPECT_TRUE(View().state.plots[0].points.empty());
   for (IUnknown* p : std::initializer_list<IUnknown*>{plot, xAxis, graph, version}) p->Release();
 }
@@ -319,7 +319,7 @@ TEST_F(GraphObject, DispatchAnswersOnlyTheInternalObject) {
   VariantInit(&result);
   EXPECT_EQ(dispatch->Invoke(1, IID_IUnknown, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
             DISP_E_MEMBERNOTFOUND);
-  VARIANT argument = I4(1);
+  VARIANT argument = VariantI4(1);
   DISPPARAMS one{&argument, nullptr, 1, 0};
   EXPECT_EQ(dispatch->Invoke(DISPID_GRAPH_INTERNAL_OBJECT, IID_IUnknown, 0, DISPATCH_METHOD, &one, &result, nullptr,
                              nullptr),
@@ -343,8 +343,8 @@ TEST_F(GraphObject, CallsFromAnotherThreadReachTheGraph) {
   PointsArray({4, 5, 6}, &data);
   HRESULT plotted = E_FAIL, ranged = E_FAIL;
   std::thread caller([&] {
-    plotted = plot->PlotPoints(data.v, Omitted());
-    ranged = axis->SetRange(R8(-1), R8(3));
+    plotted = plot->PlotPoints(data.v, VariantOmitted());
+    ranged = axis->SetRange(VariantR8(-1), VariantR8(3));
   });
   caller.join();
   EXPECT_EQ(plotted, S_OK);
