@@ -37,11 +37,16 @@ std::vector<AxisTick> LinearTicks(double from, double to, int wanted, bool integ
     suffix = "k";
   }
   const int decimals = DecimalsFor(step / unit);
+  const bool huge = largest >= 1e9;  // beyond counts: powers of ten say it shortest
   const double first = std::ceil(from / step - 1e-9);
-  for (double i = first;; ++i) {
-    const double value = i * step;
-    if (value > to + step * 1e-9) break;
-    ticks.push_back({value, true, Number(value / unit, decimals) + (value != 0 ? suffix : "")});
+  // Far from zero a step can be below the spacing of the numbers: give up
+  // on ticks there rather than count without end.
+  const double count = std::floor(to / step + 1e-9) - first + 1;
+  if (!(count >= 0 && count <= 1000)) return ticks;
+  for (int i = 0; i < static_cast<int>(count); ++i) {
+    const double value = (first + i) * step;
+    ticks.push_back({value, true,
+                     huge ? QString::number(value, 'g', 3) : Number(value / unit, decimals) + (value != 0 ? suffix : "")});
   }
   return ticks;
 }

@@ -105,9 +105,12 @@ TEST(AxisTicks, LinearStepsOfOneTwoOrFiveWithUnitsForLargeCounts) {
       {0, 50000, 5, {"0", "10k", "20k", "30k", "40k", "50k"}},
       {0, 2.1e6, 4, {"0", "0.5M", "1.0M", "1.5M", "2.0M"}},
       {-100, 100, 4, {"-100", "-50", "0", "50", "100"}},
+      {0, 4e9, 4, {"0", "1e+09", "2e+09", "3e+09", "4e+09"}},
   };
   for (const auto& c : cases) EXPECT_EQ(Labels(LinearTicks(c.from, c.to, c.wanted, true)), c.labels) << c.from;
   EXPECT_TRUE(LinearTicks(5, 5, 5, true).empty());
+  EXPECT_LE(LinearTicks(1e17, 1e17 + 64, 5, true).size(), 1000u);  // a span finer than the numbers there
+  EXPECT_TRUE(LinearTicks(-1.7e308, 1.7e308, 5, true).empty());
 }
 
 TEST(AxisTicks, LogarithmicDecadesWithMultiplesBetween) {

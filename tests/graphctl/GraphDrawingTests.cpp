@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <cmath>
+#include <limits>
 
 #include "GraphFixture.h"
 
@@ -182,6 +183,38 @@ TEST_F(GraphDrawing, ARangeOnTheVerticalAxisFixesItsSpan) {
     EXPECT_FALSE(Render().isNull());
   }
   axis->Release();
+}
+
+TEST_F(GraphDrawing, ExtremeSizesRangesAndCountsDrawWithoutBreaking) {
+  const LONG most = std::numeric_limits<LONG>::max(), least = std::numeric_limits<LONG>::min();
+  const struct {
+    QSize size;
+    double from, to;
+    std::vector<LONG> counts;
+  } cases[] = {
+      {{0, 0}, 0, 10, {1, 2, 3}},
+      {{6, 4}, 0, 10, {1, 2, 3}},
+      {{400, 200}, -1e300, 1e300, {1, 2, 3}},
+      {{400, 200}, -1.7e308, 1.7e308, {1, 2, 3}},
+      {{400, 200}, 0, 1e-300, {1, 2, 3}},
+      {{400, 200}, 1e17, 1e17 + 64, {1, 2, 3}},
+      {{400, 200}, 0, 3, {most, least, 0, most}},
+      {{400, 200}, 0, 3, {-5, -7, -1, -2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << ".." << c.to);
+    ASSERT_TRUE(Make(kDefaultGraphState, c.size));
+    for (bool log : {false, true}) {
+      Show(c.counts, c.from, c.to);
+      SetLog(log);
+      const GraphTestView view = View();
+      EXPECT_LT(view.xFrom, view.xTo);
+      EXPECT_LT(view.yFrom, view.yTo);
+      Render();
+      Render(2);
+    }
+    Drop();
+  }
 }
 
 // Counts the paints a window gets.
