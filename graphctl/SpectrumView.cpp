@@ -188,7 +188,7 @@ void SpectrumView::paintEvent(QPaintEvent*) {
 
     auto xPos = [&](double v) { return l.data.left() + (v - l.xFrom) / (l.xTo - l.xFrom) * l.data.width(); };
     auto yPos = [&](double v) { return l.data.bottom() - (v - l.yFrom) / (l.yTo - l.yFrom) * l.data.height(); };
-    // Grid and ticks on whole device pixels, so they stay sharp at any scale.
+    // Ticks on whole device pixels, as the grid on the canvas, so they stay sharp at any scale.
     auto snap = [ratio](double v) { return std::round(v * ratio) / ratio; };
 
     DrawPlotArea(painter, state, l, ratio);
