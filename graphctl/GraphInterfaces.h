@@ -29,9 +29,12 @@ inline constexpr IID IID_IGraphVersion = {0xDF3801B1u, 0x96D8, 0x4E2D, {0xAA, 0x
 // IUnknown of the object below, one reference for the caller).
 constexpr long DISPID_GRAPH_INTERNAL_OBJECT = 2000;
 
+// E_NOTIMPL, with error information that names the method.
+HRESULT GraphMethodNotServed(int slot);
+
 // A slot this control does not serve.
 #define GRAPH_UNUSED_SLOT(n) \
-  virtual HRESULT Unused##n() { return E_NOTIMPL; }
+  virtual HRESULT Unused##n() { return GraphMethodNotServed(n); }
 
 struct IGraph : IUnknown {
   GRAPH_UNUSED_SLOT(3) GRAPH_UNUSED_SLOT(4) GRAPH_UNUSED_SLOT(5) GRAPH_UNUSED_SLOT(6) GRAPH_UNUSED_SLOT(7)

@@ -284,4 +284,8 @@ HRESULT VersionPart::GetVersion(BSTR* text) {
 
 }  // namespace
 
+HRESULT GraphMethodNotServed(int slot) {
+  return Fail(E_NOTIMPL, "The graph control does not serve method " + std::to_string(slot) + " of this interface.");
+}
+
 IUnknown* CreateGraphObject(std::shared_ptr<GraphModel> model) { return (new GraphObject(std::move(model)))->Identity(); }

@@ -8,10 +8,23 @@
 
 namespace {
 
+// The main dialog's graph as its template stores it for control 1000: one
+// plot, the horizontal axis, then the vertical one on a linear scale, the
+// font, the caption kept hidden, and the templates new items would copy.
+constexpr const char* kMainDialogGraphState =
+    "caption Graph1 hidden\n"
+    "font Tahoma 8.25 400 0\n"
+    "plot Plot-1\n"
+    "axis XAxis horizontal linear \"\"\n"
+    "axis YAxis-1 vertical linear \"\"\n"
+    "template plot [Template]\n"
+    "template annotation [Template]\n";
+
 TEST(GraphConfig, MainDialogStateGivesOnePlotAndTheTwoAxesInOrder) {
+  EXPECT_STREQ(kDefaultGraphState, kMainDialogGraphState);  // a blank state starts the same way
   GraphConfig c;
   std::string error;
-  ASSERT_TRUE(ParseGraphConfig(kDefaultGraphState, &c, &error)) << error;
+  ASSERT_TRUE(ParseGraphConfig(kMainDialogGraphState, &c, &error)) << error;
   ASSERT_EQ(c.plots.size(), 1u);
   EXPECT_EQ(c.plots[0].name, "Plot-1");
   ASSERT_EQ(c.axes.size(), 2u);

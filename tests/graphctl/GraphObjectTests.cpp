@@ -194,8 +194,11 @@ TEST_F(GraphObject, MethodsAnswerAtTheirNumbers) {
 
   // Slots before the served ones answer, and answer nothing.
   for (auto [object, slot] : {std::pair<void*, int>{graph, 3}, {graph, 47}, {plot, 3}, {plot, 54}, {xAxis, 3},
-                              {xAxis, 5}, {xAxis, 30}})
+                              {xAxis, 5}, {xAxis, 30}}) {
     EXPECT_EQ(CallSlot(object, slot), E_NOTIMPL) << slot;
+    EXPECT_EQ(TakeErrorDescription(),
+              "The graph control does not serve method " + std::to_string(slot) + " of this interface.");
+  }
 
   for (void* p : {plots, axes, plot, xAxis, yAxis, static_cast<void*>(version), static_cast<void*>(graph)})
     static_cast<IUnknown*>(p)->Release();
