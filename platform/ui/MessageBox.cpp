@@ -102,8 +102,11 @@ void AfxEndMessageBoxes() {
   if (app && app->m_pMainWnd) g_endedOwner = app->m_pMainWnd->m_hWnd;
   std::vector<QPointer<QMessageBox>> boxes;
   boxes.swap(OpenBoxes());
-  for (const QPointer<QMessageBox>& box : boxes)
-    if (box) box->done(QMessageBox::Ok);
+  for (const QPointer<QMessageBox>& box : boxes) {
+    if (!box) continue;
+    box->done(QMessageBox::Ok);
+    delete box.data();  // now, not when some loop gets round to it
+  }
 }
 
 int AfxMessageBox(LPCTSTR text, UINT type, UINT /*helpId*/) {

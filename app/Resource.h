@@ -1,0 +1,32 @@
+#pragma once
+// Resource and control ids of the application.
+#include "platform/kernel/Types.h"
+
+constexpr UINT IDD_ABOUTBOX = 100;
+constexpr UINT IDS_ABOUTBOX = 101;
+constexpr UINT IDD_TESSALY_DIALOG = 102;
+constexpr UINT IDR_MAINFRAME = 128;
+constexpr UINT IDM_ABOUTBOX = 0x0010;
+
+enum : int {
+  IDC_GRAPH = 1000,
+  IDC_START = 1001,
+  IDC_STOP = 1002,
+  IDC_READ = 1003,
+  IDC_CLEAR = 1004,
+  IDC_PRESET = 1005,
+  IDC_OPEN = 1006,
+  IDC_PORT = 1007,
+  IDC_CLOSE = 1008,
+  IDC_LOGSCALE = 1009,
+  IDC_QUERY = 1010,
+  IDC_VALUE = 1011,
+};
+
+// File and product version, US English, code page 1252.
+constexpr const char* TESSALY_VERSION = "1.0.0.1";
+constexpr WORD TESSALY_VERSION_LANGUAGE = 0x0409;
+constexpr WORD TESSALY_VERSION_CODEPAGE = 1252;
+
+// Registers the dialog templates, strings and icon (once).
+void RegisterTessalyResources();

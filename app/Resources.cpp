@@ -1,0 +1,64 @@
+// The application's resources: the two dialog templates, the string table
+// and the icon. The graph's stored state is the configuration it starts
+// with: one plot and the two axes the refresh relies on.
+#include "app/Resource.h"
+
+#include "platform/afx/StringResources.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Gdi.h"
+
+namespace {
+
+constexpr const char* kGraphClsid = "{1172D86F-D82A-4254-A3B4-C2586196DC2D}";
+
+constexpr const char* kGraphState =
+    "caption Graph1 hidden\n"
+    "font Tahoma 8.25 400 0\n"
+    "plot Plot-1\n"
+    "axis XAxis horizontal linear \"\"\n"
+    "axis YAxis-1 vertical linear \"\"\n"
+    "template plot [Template]\n"
+    "template annotation [Template]\n";
+
+constexpr DWORD kEditStyle = WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+
+const DialogTemplate kAboutTemplate = {
+    "About Tessaly", 170, 62, "MS Shell Dlg", 8, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SHELLFONT, 0,
+    {
+        {-1, DialogItemKind::Icon, nullptr, 14, 14, 21, 20, 0, nullptr, IDR_MAINFRAME},
+        {-1, DialogItemKind::Text, "Tessaly, Version 1.0", 42, 14, 114, 8, SS_NOPREFIX},
+        {IDOK, DialogItemKind::DefPushButton, "OK", 113, 41, 50, 14, WS_TABSTOP},
+    }};
+
+const DialogTemplate kMainTemplate = {
+    "Tessaly", 657, 199, "MS Shell Dlg", 8,
+    WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | DS_SHELLFONT,
+    WS_EX_APPWINDOW,
+    {
+        {IDC_GRAPH, DialogItemKind::Control, kGraphClsid, 136, 7, 514, 185, WS_TABSTOP, kGraphState},
+        {IDC_START, DialogItemKind::PushButton, "Start", 7, 87, 54, 17, WS_TABSTOP},
+        {IDC_STOP, DialogItemKind::PushButton, "Stop", 7, 113, 54, 17, WS_TABSTOP},
+        {IDC_READ, DialogItemKind::PushButton, "Read", 7, 133, 54, 17, WS_TABSTOP},
+        {IDC_CLEAR, DialogItemKind::PushButton, "Clear", 7, 154, 54, 17, WS_TABSTOP},
+        {IDC_PRESET, DialogItemKind::Edit, nullptr, 71, 90, 53, 12, kEditStyle | ES_NUMBER, nullptr, 0, "Preset"},
+        {IDC_OPEN, DialogItemKind::PushButton, "Open", 7, 32, 54, 17, WS_TABSTOP},
+        {IDC_PORT, DialogItemKind::Edit, nullptr, 67, 35, 54, 13, kEditStyle, nullptr, 0, "Port settings"},
+        {IDC_CLOSE, DialogItemKind::PushButton, "Close", 7, 54, 54, 17, WS_TABSTOP},
+        {IDC_LOGSCALE, DialogItemKind::AutoCheckBox, "Log Scale", 78, 136, 50, 13, WS_TABSTOP},
+        {IDC_QUERY, DialogItemKind::PushButton, "XXX", 7, 179, 57, 13, WS_TABSTOP},
+        {IDC_VALUE, DialogItemKind::Edit, nullptr, 76, 179, 52, 13, kEditStyle, nullptr, 0, "Value"},
+    }};
+
+}  // namespace
+
+void RegisterTessalyResources() {
+  static const bool once = [] {
+    RegisterDialogTemplate(IDD_ABOUTBOX, &kAboutTemplate);
+    RegisterDialogTemplate(IDD_TESSALY_DIALOG, &kMainTemplate);
+    AfxRegisterStringResource(IDS_ABOUTBOX, "&About Tessaly...");
+    RegisterIconResource(IDR_MAINFRAME, ":/tessaly/tessaly-16.png;:/tessaly/tessaly-32.png;:/tessaly/tessaly-48.png;"
+                                        ":/tessaly/tessaly-256.png");
+    return true;
+  }();
+  (void)once;
+}

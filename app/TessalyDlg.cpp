@@ -1,0 +1,185 @@
+#include "app/TessalyDlg.h"
+
+#include <cstring>
+
+#include "acquisition/Decoder.h"
+#include "app/AboutDlg.h"
+#include "graph/GcAxes.h"
+#include "graph/GcAxis.h"
+#include "graph/GcPlot.h"
+#include "graph/GcPlots.h"
+#include "platform/afx/StringResources.h"
+#include "platform/ui/DataExchange.h"
+#include "platform/ui/Gdi.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WinApp.h"
+#include "platform/ui/Window.h"
+
+namespace {
+constexpr int kRangeMargin = 5;  // channels shown beyond the occupied ones
+}
+
+CTessalyDlg::CTessalyDlg(CWnd* parent)
+    : CDialog(IDD_TESSALY_DIALOG, parent),
+      m_graph(2),
+      m_nRangeMin(DAQ_RANGE_EMPTY_MIN),
+      m_nRangeMax(DAQ_RANGE_EMPTY_MAX),
+      m_hIcon(AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : LoadIconResource(IDR_MAINFRAME)),
+      m_nPreset(0),
+      m_strPort("com15"),
+      m_bLogScale(0) {}
+
+BEGIN_MESSAGE_MAP(CTessalyDlg, CDialog)
+  ON_WM_SYSCOMMAND()
+  ON_WM_PAINT()
+  ON_WM_QUERYDRAGICON()
+  ON_WM_CLOSE()
+  ON_BN_CLICKED(IDC_START, &CTessalyDlg::OnStart)
+  ON_BN_CLICKED(IDC_STOP, &CTessalyDlg::OnStop)
+  ON_BN_CLICKED(IDC_CLEAR, &CTessalyDlg::OnClear)
+  ON_MESSAGE(WM_DAQ_DATA, &CTessalyDlg::OnDaqData)
+  ON_MESSAGE(WM_DAQ_VALUE, &CTessalyDlg::OnDaqValue)
+  ON_BN_CLICKED(IDC_READ, &CTessalyDlg::OnRead)
+  ON_BN_CLICKED(IDC_OPEN, &CTessalyDlg::OnOpen)
+  ON_WM_SIZE()
+  ON_BN_CLICKED(IDC_CLOSE, &CTessalyDlg::OnClosePort)
+  ON_BN_CLICKED(IDC_LOGSCALE, &CTessalyDlg::OnLogScale)
+  ON_BN_CLICKED(IDC_QUERY, &CTessalyDlg::OnQuery)
+END_MESSAGE_MAP()
+
+void CTessalyDlg::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_GRAPH, m_graph);
+  DDX_Text(dx, IDC_PRESET, m_nPreset);
+  DDX_Text(dx, IDC_PORT, m_strPort);
+  DDX_Check(dx, IDC_LOGSCALE, m_bLogScale);
+  DDX_Text(dx, IDC_VALUE, m_strValue);
+}
+
+BOOL CTessalyDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (CMenu* menu = GetSystemMenu(FALSE)) {
+    const char* about = AfxFindStringResource(IDS_ABOUTBOX);
+    if (about && *about) {
+      menu->AppendMenu(MF_SEPARATOR);
+      menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
+    }
+  }
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
+  m_layout.m_pParent = this;
+  m_layout.AddControl(IDC_GRAPH, 0, 0, 1, 1);
+  EnableCommands(FALSE);
+  return TRUE;
+}
+
+void CTessalyDlg::OnSysCommand(UINT id, LPARAM lParam) {
+  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+    CAboutDlg about;
+    about.DoModal();
+  } else {
+    CDialog::OnSysCommand(id, lParam);
+  }
+}
+
+void CTessalyDlg::OnPaint() {
+  if (!IsIconic()) {
+    CDialog::OnPaint();
+    return;
+  }
+  CPaintDC dc(this);
+  SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+  const int cxIcon = GetSystemMetrics(SM_CXICON);
+  const int cyIcon = GetSystemMetrics(SM_CYICON);
+  RECT rect;
+  GetClientRect(&rect);
+  const int x = (rect.right - rect.left - cxIcon + 1) / 2;
+  const int y = (rect.bottom - rect.top - cyIcon + 1) / 2;
+  dc.DrawIcon(x, y, m_hIcon);
+}
+
+HCURSOR CTessalyDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+
+void CTessalyDlg::OnClose() {
+  // The reader thread may wait in one of our boxes; answer it so that the
+  // port's close can join it.
+  AfxEndMessageBoxes();
+  m_port.Close();
+  CDialog::OnCancel();
+}
+
+void CTessalyDlg::OnOpen() {
+  UpdateData(TRUE);
+  if (m_port.Open(m_strPort)) {
+    m_port.SetRxHandler(&ReceiveCallback, static_cast<CDaqReceiver*>(this), nullptr, nullptr);
+    EnableCommands(TRUE);
+  } else {
+    AfxMessageBox("Open com error", MB_OK | MB_ICONHAND);
+    EnableCommands(FALSE);
+  }
+}
+
+void CTessalyDlg::OnClosePort() {
+  m_port.Close();
+  EnableCommands(FALSE);
+}
+
+void CTessalyDlg::OnSize(UINT type, int cx, int cy) {
+  CDialog::OnSize(type, cx, cy);
+  for (int i = 0; i < m_layout.m_arrData.GetSize(); ++i) m_layout.RepositionControl(i, cx, cy);
+}
+
+void CTessalyDlg::OnStart() {
+  UpdateData(TRUE);  // a failed check leaves the previous preset, which is sent
+  SendCommand(DAQ_CMD_START, m_nPreset);
+}
+
+void CTessalyDlg::OnStop() { SendCommand(DAQ_CMD_STOP, 0); }
+
+void CTessalyDlg::OnRead() {
+  m_nRangeMin = DAQ_RANGE_EMPTY_MIN;
+  m_nRangeMax = DAQ_RANGE_EMPTY_MAX;
+  SendCommand(DAQ_CMD_READ, 0);
+}
+
+void CTessalyDlg::OnClear() {
+  std::memset(m_block, 0, sizeof m_block);
+  SendCommand(DAQ_CMD_CLEAR, 0);
+}
+
+void CTessalyDlg::OnQuery() { SendCommand(DAQ_CMD_QUERY, 0); }
+
+LRESULT CTessalyDlg::OnDaqData(WPARAM, LPARAM) {
+  m_nRangeMax += kRangeMargin;
+  m_nRangeMin -= kRangeMargin;
+  if (m_graph.GetPlots().Count() < 1) return 0;
+  m_graph.GetPlots().Item(1).PlotPoints(m_points.GetMatrix());
+  m_graph.GetAxes().Item(1).SetRange(static_cast<double>(m_nRangeMin), static_cast<double>(m_nRangeMax));
+  return 0;
+}
+
+LRESULT CTessalyDlg::OnDaqValue(WPARAM, LPARAM) {
+  UpdateData(FALSE);
+  return 0;
+}
+
+void CTessalyDlg::OnLogScale() {
+  UpdateData(TRUE);
+  m_graph.GetAxes().Item(2).SetLogScale(m_bLogScale != 0);
+}
+
+void CTessalyDlg::SendDaqMessage(UINT message) { SendMessage(message, 0, 0); }
+
+void CTessalyDlg::ShowResponseBox(const char* text, UINT type) { AfxMessageBox(text, type); }
+
+void CTessalyDlg::SendCommand(std::int32_t code, std::int32_t value) {
+  m_cmd.code = code;
+  m_cmd.value = value;
+  m_port.Write(&m_cmd, sizeof m_cmd);  // a lost command is not reported
+}
+
+void CTessalyDlg::EnableCommands(BOOL enable) {
+  for (int id : {IDC_START, IDC_STOP, IDC_READ, IDC_CLEAR})
+    if (CWnd* button = GetDlgItem(id)) button->EnableWindow(enable);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The main dialog: the graph, the buttons that open and close the serial
+// line and send the instrument its commands, the preset and value fields and
+// the Log Scale switch. It owns everything the program works with, and is
+// the receiver of the instrument's responses (decoded on the port's reader
+// thread, handed to this window through two sent messages).
+#include <cstdint>
+
+#include "acquisition/DaqProtocol.h"
+#include "acquisition/DaqReceiver.h"
+#include "acquisition/XYPointSet.h"
+#include "app/Resource.h"
+#include "graph/GcGraph.h"
+#include "layout/SizePosWndCtrl.h"
+#include "platform/ui/Dialog.h"
+#include "port/PortIO_Com.h"
+
+class CTessalyDlg : public CDialog, public CDaqReceiver {
+ public:
+  explicit CTessalyDlg(CWnd* parent = nullptr);
+
+  enum { IDD = IDD_TESSALY_DIALOG };
+
+  _DAQCMD m_cmd;
+  std::int32_t m_nRespCode;
+  std::int32_t m_block[DAQ_CHANNELS];
+  BYTE m_shortBlock[DAQ_SHORT_CHANNELS];
+  CPortIO_Com m_port;
+  CXYPointSet m_points;
+  GC::CGcGraph m_graph;
+  std::int32_t m_nRangeMin;
+  std::int32_t m_nRangeMax;
+  CSizePosWndCtrl m_layout;
+  HICON m_hIcon;
+  int m_nPreset;
+  CString m_strPort;
+  int m_bLogScale;
+  CString m_strValue;
+
+  // What the decoder reaches of the dialog, on the reader thread.
+  std::int32_t* RespCodeArea() override { return &m_nRespCode; }
+  std::int32_t* BlockArea() override { return m_block; }
+  BYTE* ShortBlockArea() override { return m_shortBlock; }
+  CXYPointSet& Points() override { return m_points; }
+  std::int32_t& RangeMin() override { return m_nRangeMin; }
+  std::int32_t& RangeMax() override { return m_nRangeMax; }
+  CString& ValueText() override { return m_strValue; }
+  void SendDaqMessage(UINT message) override;
+  void ShowResponseBox(const char* text, UINT type) override;
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override;
+  BOOL OnInitDialog() override;
+  void OnOK() override {}
+  void OnCancel() override {}
+
+  void OnSysCommand(UINT id, LPARAM lParam);
+  void OnPaint();
+  HCURSOR OnQueryDragIcon();
+  void OnClose();
+  void OnStart();
+  void OnStop();
+  void OnClear();
+  LRESULT OnDaqData(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDaqValue(WPARAM wParam, LPARAM lParam);
+  void OnRead();
+  void OnOpen();
+  void OnSize(UINT type, int cx, int cy);
+  void OnClosePort();
+  void OnLogScale();
+  void OnQuery();
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void SendCommand(std::int32_t code, std::int32_t value);
+  void EnableCommands(BOOL enable);
+};

@@ -1,0 +1,160 @@
+// tessaly-drive: the program with a script, for screenshots and end-to-end
+// tests only. It runs the real application object and dialog and works the
+// dialog as an operator would, step by step, each step waiting for what the
+// one before it started:
+//
+//   --port=TEXT     type TEXT into the port field
+//   --preset=N      type N into the preset field
+//   --open --start --stop --read --clear --query --log-scale
+//                   click that button or box
+//   --wait-plot     wait until the next data block has been plotted and painted
+//   --say=TEXT      print TEXT as a line on standard output
+//   --wait-stdin    wait for a line (or the end) on standard input
+//   --close         close the main window (the program then ends)
+//
+// A step that waits more than 30 s ends the program with exit code 3.
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "acquisition/DaqProtocol.h"
+#include "app/Resource.h"
+#include "app/TessalyApp.h"
+#include "platform/ui/QtBridge.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/Wnd.h"
+
+namespace {
+
+std::vector<std::string> g_steps;
+std::size_t g_next = 0;
+WNDPROC g_previousProc = nullptr;
+bool g_waitingForPlot = false;
+QTimer* g_guard = nullptr;
+
+void RunNextStep();
+
+void StepDone() {
+  if (g_guard) g_guard->stop();
+  QTimer::singleShot(0, &RunNextStep);
+}
+
+void WaitForEvent() {
+  if (!g_guard) {
+    g_guard = new QTimer(qApp);
+    g_guard->setSingleShot(true);
+    QObject::connect(g_guard, &QTimer::timeout, [] {
+      std::fprintf(stderr, "tessaly-drive: step %s timed out\n", g_steps[g_next - 1].c_str());
+      std::exit(3);
+    });
+  }
+  g_guard->start(30000);
+}
+
+HWND MainWindow() {
+  CWinApp* app = AfxGetApp();
+  return app && app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : nullptr;
+}
+
+LRESULT DrivenProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CallWindowProc(g_previousProc, hwnd, message, wParam, lParam);
+  if (message == WM_DAQ_DATA && g_waitingForPlot) {
+    g_waitingForPlot = false;
+    // Paint now, and let the window system have it, before the next step.
+    QTimer::singleShot(0, [hwnd] {
+      if (QWidget* w = WidgetOfWindow(hwnd)) w->repaint();
+      QApplication::sync();
+      StepDone();
+    });
+  }
+  return result;
+}
+
+void Type(int id, const std::string& text) {
+  if (auto* edit = qobject_cast<QLineEdit*>(WidgetOfWindow(GetDlgItem(MainWindow(), id)))) {
+    edit->setFocus();
+    edit->setText(QString::fromStdString(text));
+  }
+}
+
+void Click(int id) {
+  if (auto* button = qobject_cast<QAbstractButton*>(WidgetOfWindow(GetDlgItem(MainWindow(), id)))) button->click();
+}
+
+void RunNextStep() {
+  if (g_next >= g_steps.size()) return;
+  const std::string step = g_steps[g_next++];
+  const auto value = [&step] { return step.substr(step.find('=') + 1); };
+  const struct {
+    const char* name;
+    int id;
+  } clicks[] = {{"--open", IDC_OPEN},   {"--start", IDC_START}, {"--stop", IDC_STOP},         {"--read", IDC_READ},
+                {"--clear", IDC_CLEAR}, {"--query", IDC_QUERY}, {"--log-scale", IDC_LOGSCALE}, {"--close-port", IDC_CLOSE}};
+  for (const auto& click : clicks) {
+    if (step == click.name) {
+      Click(click.id);
+      return StepDone();
+    }
+  }
+  if (step.rfind("--port=", 0) == 0) {
+    Type(IDC_PORT, value());
+  } else if (step.rfind("--preset=", 0) == 0) {
+    Type(IDC_PRESET, value());
+  } else if (step.rfind("--say=", 0) == 0) {
+    std::printf("%s\n", value().c_str());
+    std::fflush(stdout);
+  } else if (step == "--wait-plot") {
+    g_waitingForPlot = true;
+    return WaitForEvent();
+  } else if (step == "--wait-stdin") {
+    auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, [notifier] {
+      notifier->setEnabled(false);
+      char buffer[256];
+      (void)::read(STDIN_FILENO, buffer, sizeof buffer);
+      notifier->deleteLater();
+      StepDone();
+    });
+    return;
+  } else if (step == "--close") {
+    SendMessage(MainWindow(), WM_CLOSE, 0, 0);
+    return;
+  } else {
+    std::fprintf(stderr, "tessaly-drive: unknown step %s\n", step.c_str());
+    std::exit(2);
+  }
+  StepDone();
+}
+
+class CDriveApp : public CTessalyApp {
+ public:
+  BOOL InitInstance() override {
+    QTimer::singleShot(0, [] {
+      g_previousProc = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtr(MainWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DrivenProc)));
+      RunNextStep();
+    });
+    return CTessalyApp::InitInstance();
+  }
+};
+
+CDriveApp theApp;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) g_steps.emplace_back(argv[i]);
+  // The application sees no command line: the steps are the driver's.
+  char* programOnly[] = {argv[0], nullptr};
+  int one = 1;
+  return AfxWinMain(one, programOnly);
+}
