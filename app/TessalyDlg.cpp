@@ -9,6 +9,7 @@
 #include "graph/GcPlot.h"
 #include "graph/GcPlots.h"
 #include "platform/afx/StringResources.h"
+#include "platform/kernel/LastError.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Menu.h"
@@ -111,8 +112,9 @@ void CTessalyDlg::OnClose() {
 
 void CTessalyDlg::OnOpen() {
   UpdateData(TRUE);
-  if (m_port.Open(m_strPort)) {
-    m_port.SetRxHandler(&ReceiveCallback, static_cast<CDaqReceiver*>(this), nullptr, nullptr);
+  if (SwitchPort(m_strPort)) {
+    m_bLineLossTold = false;  // a new connection, whose loss is told again
+    m_port.SetRxHandler(&ReceiveCallback, static_cast<CDaqReceiver*>(this), &PortErrorCallback, this);
     EnableCommands(TRUE);
   } else {
     AfxMessageBox("Open com error", MB_OK | MB_ICONHAND);
@@ -121,7 +123,7 @@ void CTessalyDlg::OnOpen() {
 }
 
 void CTessalyDlg::OnClosePort() {
-  m_port.Close();
+  SwitchPort(nullptr);
   EnableCommands(FALSE);
 }
 
@@ -176,7 +178,9 @@ void CTessalyDlg::ShowResponseBox(const char* text, UINT type) { AfxMessageBox(t
 void CTessalyDlg::SendCommand(std::int32_t code, std::int32_t value) {
   m_cmd.code = code;
   m_cmd.value = value;
-  m_port.Write(&m_cmd, sizeof m_cmd);  // a lost command is not reported
+  // A command lost on a closed port is not reported; one lost because the
+  // line has gone is.
+  if (!m_port.Write(&m_cmd, sizeof m_cmd) && GetLastError() == ERROR_DEVICE_NOT_CONNECTED) LineLostOnWrite();
 }
 
 void CTessalyDlg::EnableCommands(BOOL enable) {

@@ -4,6 +4,7 @@
 // the Log Scale switch. It owns everything the program works with, and is
 // the receiver of the instrument's responses (decoded on the port's reader
 // thread, handed to this window through two sent messages).
+#include <atomic>
 #include <cstdint>
 
 #include "acquisition/DaqProtocol.h"
@@ -75,4 +76,17 @@ class CTessalyDlg : public CDialog, public CDaqReceiver {
  private:
   void SendCommand(std::int32_t code, std::int32_t value);
   void EnableCommands(BOOL enable);
+
+  // A line that goes away (adapter pulled, instrument off) is told to the
+  // operator once per connection; the port is then closed as the Close
+  // button closes it. See TessalyDlgLine.cpp.
+  static int PortErrorCallback(CPortIO* port, DWORD error, void* user);
+  void LineLostOnReader();
+  void LineLostOnWrite();
+  bool ClaimLineLoss() { return !m_bLineLossTold.exchange(true); }
+  void DisableCommandsFromAnyThread();
+  // Closes the port, or opens it with the settings text (which closes it
+  // first), answering boxes the reader asks for meanwhile.
+  BOOL SwitchPort(const char* settings);
+  std::atomic<bool> m_bLineLossTold{false};
 };

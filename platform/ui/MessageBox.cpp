@@ -109,6 +109,8 @@ void AfxEndMessageBoxes() {
   }
 }
 
+void AfxResumeMessageBoxes() { g_endedOwner = nullptr; }
+
 int AfxMessageBox(LPCTSTR text, UINT type, UINT /*helpId*/) {
   const CString message(text ? text : "");
   CWinApp* app = AfxGetApp();

@@ -16,6 +16,10 @@ int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0);
 // it from now on, until the window has gone. Window thread only.
 void AfxEndMessageBoxes();
 
+// Ends what AfxEndMessageBoxes began, for a main window that stays: boxes
+// are shown again. Window thread only.
+void AfxResumeMessageBoxes();
+
 // Tests answer boxes themselves: the interceptor is called where the box
 // would be shown (on the main window's thread) with the text and the type,
 // and its result is the box's answer. An empty function removes it.

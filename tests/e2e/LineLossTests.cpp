@@ -1,0 +1,258 @@
+// The instrument's line going away under the real dialog, against the
+// simulator over a real pty: the operator is told once, the port closes, the
+// commands are disabled, nothing keeps running, and Open works again once a
+// simulator is back on the same link. A close the operator asks for tells
+// nothing.
+#include <signal.h>
+#include <unistd.h>
+
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
+#include <ctime>
+#include <filesystem>
+#include <iterator>
+#include <numeric>
+#include <string>
+
+#include "../app/AppFixtures.h"
+#include "acquisition/Decoder.h"
+#include "support/SimProcess.h"
+
+namespace app_test {
+namespace {
+
+constexpr const char* kNotice = "Instrument connection lost";
+constexpr int kCommands[] = {IDC_START, IDC_STOP, IDC_READ, IDC_CLEAR};
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Runs the window thread's event loop for a while, so that whatever the
+// port's threads still ask of it is served.
+void RunEventsFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+class LineLoss : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    SetMessageBoxInterceptor([this](const CString& text, UINT type) {
+      m_boxes.push_back({static_cast<const char*>(text), type, GetCurrentThreadId()});
+      if (m_waiting) m_waiting->quit();
+      return IDOK;
+    });
+    std::string dir = std::filesystem::temp_directory_path().string() + "/tessaly-line-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    m_dir = dir;
+    m_link = m_dir + "/line";
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(m_dir);
+    AppTest::TearDown();
+  }
+
+  // True once `count` boxes have been shown, false after 10 s; the window
+  // thread serves the reader meanwhile.
+  bool WaitForBoxes(std::size_t count) {
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.start(10000);
+    while (m_boxes.size() < count && guard.isActive()) {
+      QEventLoop loop;
+      QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+      m_waiting = &loop;
+      loop.exec();
+      m_waiting = nullptr;
+    }
+    return m_boxes.size() >= count;
+  }
+
+  std::vector<std::string> SimArgs(std::vector<std::string> extra) const {
+    std::vector<std::string> args = {"--seed", "7", "--prefill", "20000", "--rate", "0", "--link", m_link};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+
+  void OpenLink(CTessalyDlg& dialog) {
+    if (!dialog.m_hWnd) {
+      ASSERT_TRUE(dialog.Create(IDD_TESSALY_DIALOG));
+    }
+    m_app.m_pMainWnd = &dialog;
+    Type(dialog, IDC_PORT, m_link.c_str());
+    Click(dialog, IDC_OPEN);
+    for (int id : kCommands) ASSERT_TRUE(Enabled(dialog, id)) << id;
+  }
+
+  // The line is closed and the commands are off, and no thread of the
+  // port goes on running: over an idle spell the process spends next to
+  // no CPU time, and no further box comes.
+  void ExpectToldOnceAndClosed(CTessalyDlg& dialog, std::size_t boxesBefore) {
+    ASSERT_EQ(m_boxes.size(), boxesBefore + 1);
+    EXPECT_EQ(m_boxes.back().text, kNotice);
+    EXPECT_EQ(m_boxes.back().type, static_cast<UINT>(MB_OK | MB_ICONHAND));
+    EXPECT_FALSE(dialog.m_port.IsOpen());
+    for (int id : kCommands) EXPECT_FALSE(Enabled(dialog, id)) << id;
+    EXPECT_TRUE(Enabled(dialog, IDC_QUERY));
+    EXPECT_TRUE(Enabled(dialog, IDC_OPEN));
+    const double before = ProcessCpuSeconds();
+    RunEventsFor(400);
+    EXPECT_LT(ProcessCpuSeconds() - before, 0.15) << "something keeps running after the loss";
+    EXPECT_EQ(m_boxes.size(), boxesBefore + 1) << m_boxes.back().text;
+  }
+
+  // A simulator back on the same link: Open enables the commands again,
+  // and a Read plots the whole new block, taken from its first byte (what a
+  // broken-off response left must not be read as its beginning).
+  void ExpectReconnects(CTessalyDlg& dialog, bool resumeReader = false) {
+    SimProcess again(SimArgs({}));
+    MessageCounter messages(dialog.m_hWnd);
+    const std::size_t boxes = m_boxes.size();
+    Click(dialog, IDC_OPEN);
+    for (int id : kCommands) ASSERT_TRUE(Enabled(dialog, id)) << id;
+    if (resumeReader) dialog.m_port.SetRxHandler(PORTRX_RESUME, nullptr, nullptr, nullptr);
+    Click(dialog, IDC_READ);
+    ASSERT_TRUE(messages.WaitFor(WM_DAQ_DATA, 1));
+    EXPECT_EQ(dialog.m_nRespCode, DAQ_RSP_DATA_BLOCK);
+    EXPECT_EQ(std::accumulate(std::begin(dialog.m_block), std::end(dialog.m_block), 0LL), 20000);
+    EXPECT_EQ(Graph(dialog).state.plots.at(0).points.size(), 8192u);
+    EXPECT_EQ(m_boxes.size(), boxes) << m_boxes.back().text;
+    Click(dialog, IDC_CLOSE);
+  }
+
+  std::string m_dir;
+  std::string m_link;
+  QEventLoop* m_waiting = nullptr;
+};
+
+TEST_F(LineLoss, ALineThatGoesAwayIsToldOnceAndClosedAndOpensAgain) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    // Leads the simulator to go away, with the dialog open on its line.
+    void (*lose)(CTessalyDlg& dialog, SimProcess& sim);
+  };
+  const Case cases[] = {
+      {"killed in the middle of a data block", {"--burst", "5"},
+       [](CTessalyDlg& dialog, SimProcess& sim) {
+         // Five blocks on their way: once the first has been plotted the
+         // reader is inside the next ones, and the kill cuts one of them.
+         MessageCounter messages(dialog.m_hWnd);
+         Click(dialog, IDC_READ);
+         ASSERT_TRUE(messages.WaitFor(WM_DAQ_DATA, 1));
+         ::kill(sim.Pid(), SIGKILL);
+       }},
+      {"hanging up after its answer", {"--hangup-after", "1"},
+       [](CTessalyDlg& dialog, SimProcess&) { Click(dialog, IDC_QUERY); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDecoder();
+    m_boxes.clear();
+    CTessalyDlg dialog;
+    {
+      SimProcess sim(SimArgs(c.args));
+      OpenLink(dialog);
+      c.lose(dialog, sim);
+      ASSERT_TRUE(WaitForBoxes(1));
+      sim.WaitForExit();
+    }
+    ExpectToldOnceAndClosed(dialog, 0);
+    ExpectReconnects(dialog);
+    m_app.m_pMainWnd = nullptr;
+  }
+}
+
+TEST_F(LineLoss, ACommandWrittenToAGoneLineIsToldOnceThenCommandsStaySilent) {
+  CTessalyDlg dialog;
+  {
+    SimProcess sim(SimArgs({}));
+    OpenLink(dialog);
+    // The reader held back: the command's Write is the first to meet the loss.
+    dialog.m_port.SetRxHandler(PORTRX_PAUSE, nullptr, nullptr, nullptr);
+    ::kill(sim.Pid(), SIGKILL);
+    sim.WaitForExit();
+  }
+  Click(dialog, IDC_QUERY);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  ExpectToldOnceAndClosed(dialog, 0);
+  Click(dialog, IDC_QUERY);  // the port is simply closed now
+  EXPECT_EQ(m_boxes.size(), 1u);
+  // The pause outlives the close, as a port's pauses do: the test that gave
+  // it takes it back once the port is open again.
+  ExpectReconnects(dialog, true);
+  m_app.m_pMainWnd = nullptr;
+}
+
+TEST_F(LineLoss, ClosingThePortOrTheWindowTellsNothing) {
+  const struct {
+    const char* name;
+    bool closeWindow;
+  } cases[] = {{"the Close button", false}, {"the window", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_boxes.clear();
+    SimProcess sim(SimArgs({"--unsolicited", "20"}));
+    CTessalyDlg dialog;
+    const INT_PTR result = RunModal(dialog, [&] {
+      OpenLink(dialog);
+      if (c.closeWindow) {
+        dialog.SendMessage(WM_CLOSE);
+        return;
+      }
+      Click(dialog, IDC_CLOSE);
+      ::kill(sim.Pid(), SIGKILL);
+      sim.WaitForExit();
+      dialog.SendMessage(WM_CLOSE);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    ::kill(sim.Pid(), SIGKILL);
+    sim.WaitForExit();
+    EXPECT_FALSE(dialog.m_port.IsOpen());
+    EXPECT_TRUE(m_boxes.empty()) << m_boxes.front().text;
+    m_app.m_pMainWnd = nullptr;
+  }
+}
+
+// Closes the main window once the notice is on the screen.
+class CloseOnNotice : public QObject {
+ public:
+  explicit CloseOnNotice(CTessalyDlg& dialog) : m_dialog(dialog) { qApp->installEventFilter(this); }
+  ~CloseOnNotice() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (event->type() == QEvent::Show && box && m_text.isEmpty()) {
+      m_text = box->text();
+      QTimer::singleShot(0, [this] { m_dialog.SendMessage(WM_CLOSE); });
+    }
+    return false;
+  }
+  QString m_text;
+
+ private:
+  CTessalyDlg& m_dialog;
+};
+
+TEST_F(LineLoss, ClosingTheWindowWhileTheNoticeIsOpenEndsTheRun) {
+  SetMessageBoxInterceptor({});  // a real box this time
+  CTessalyDlg dialog;
+  CloseOnNotice closer(dialog);
+  SimProcess sim(SimArgs({}));
+  const INT_PTR result = RunModal(dialog, [&] {
+    OpenLink(dialog);
+    ::kill(sim.Pid(), SIGKILL);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(closer.m_text, kNotice);
+  EXPECT_FALSE(dialog.m_port.IsOpen());
+  m_app.m_pMainWnd = nullptr;
+}
+
+}  // namespace
+}  // namespace app_test
