@@ -3,7 +3,12 @@
 // commands are disabled, nothing keeps running, and Open works again once a
 // simulator is back on the same link. A close the operator asks for tells
 // nothing.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QEventLoop>
@@ -18,6 +23,8 @@
 #include "../app/AppFixtures.h"
 #include "acquisition/Decoder.h"
 #include "support/SimProcess.h"
+
+extern char** environ;
 
 namespace app_test {
 namespace {
@@ -252,6 +259,65 @@ TEST_F(LineLoss, ClosingTheWindowWhileTheNoticeIsOpenEndsTheRun) {
   EXPECT_EQ(closer.m_text, kNotice);
   EXPECT_FALSE(dialog.m_port.IsOpen());
   m_app.m_pMainWnd = nullptr;
+}
+
+// Reads what a child writes on `fd` until the text holds `until` (or, with
+// nothing to look for, until the child closes it); gives up after 30 s.
+std::string ReadFrom(int fd, const std::string& until = {}) {
+  std::string text;
+  while (until.empty() || text.find(until) == std::string::npos) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 30000) <= 0) break;
+    char chunk[256];
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+// The exit code of a child once it has ended by itself; -1 if it has not
+// ended within 30 s (it is then killed) or a signal ended it.
+int ExitCodeWithin30s(pid_t pid) {
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  pollfd ended{pidfd, POLLIN, 0};
+  const bool done = pidfd >= 0 && ::poll(&ended, 1, 30000) == 1;
+  if (!done) ::kill(pid, SIGKILL);
+  siginfo_t info{};
+  ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED);
+  if (pidfd >= 0) ::close(pidfd);
+  return done && info.si_code == CLD_EXITED ? info.si_status : -1;
+}
+
+// The program itself: its line is lost, the notice is on the screen, and
+// the operator closes the main window; the process ends.
+TEST(LineLossProgram, ClosingTheWindowWhileTheNoticeIsOpenEndsTheProcess) {
+  std::string dir = std::filesystem::temp_directory_path().string() + "/tessaly-line-XXXXXX";
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const std::string link = dir + "/line";
+  SimProcess sim({"--link", link});
+  const std::string port = "--port=" + link;
+  const char* argv[] = {TESSALY_DRIVE, port.c_str(), "--open", "--say=open", "--wait-box", "--close", nullptr};
+  int out[2];
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, TESSALY_DRIVE, &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  ASSERT_EQ(spawned, 0);
+
+  // The line goes once the program has it open.
+  std::string said = ReadFrom(out[0], "open\n");
+  ::kill(sim.Pid(), SIGKILL);
+  said += ReadFrom(out[0]);
+  ::close(out[0]);
+
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(ExitCodeWithin30s(pid), 0) << "the program did not end, or failed";
+  EXPECT_EQ(said, std::string("open\n") + kNotice + "\n");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 //   --open --start --stop --read --clear --query --log-scale
 //                   click that button or box
 //   --wait-plot     wait until the next data block has been plotted and painted
+//   --wait-box      wait until a message box is shown, and print its text as a line
 //   --say=TEXT      print TEXT as a line on standard output
 //   --wait-stdin    wait for a line (or the end) on standard input
 //   --close         close the main window (the program then ends)
@@ -18,6 +19,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -39,6 +41,7 @@ std::vector<std::string> g_steps;
 std::size_t g_next = 0;
 WNDPROC g_previousProc = nullptr;
 bool g_waitingForPlot = false;
+bool g_waitingForBox = false;
 QTimer* g_guard = nullptr;
 
 void RunNextStep();
@@ -79,6 +82,22 @@ LRESULT DrivenProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
+// Sees every box the program shows; ends a --wait-box step with its text.
+class BoxWatch : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (event->type() == QEvent::Show && box && g_waitingForBox) {
+      g_waitingForBox = false;
+      std::printf("%s\n", box->text().toUtf8().constData());
+      std::fflush(stdout);
+      StepDone();
+    }
+    return false;
+  }
+};
+
 void Type(int id, const std::string& text) {
   if (auto* edit = qobject_cast<QLineEdit*>(WidgetOfWindow(GetDlgItem(MainWindow(), id)))) {
     edit->setFocus();
@@ -115,6 +134,9 @@ void RunNextStep() {
   } else if (step == "--wait-plot") {
     g_waitingForPlot = true;
     return WaitForEvent();
+  } else if (step == "--wait-box") {
+    g_waitingForBox = true;
+    return WaitForEvent();
   } else if (step == "--wait-stdin") {
     auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, [notifier] {
@@ -138,6 +160,7 @@ void RunNextStep() {
 class CDriveApp : public CTessalyApp {
  public:
   BOOL InitInstance() override {
+    qApp->installEventFilter(new BoxWatch(qApp));
     QTimer::singleShot(0, [] {
       g_previousProc = reinterpret_cast<WNDPROC>(
           SetWindowLongPtr(MainWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DrivenProc)));
