@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <numeric>
 #include <string>
@@ -227,38 +228,69 @@ TEST_F(LineLoss, ClosingThePortOrTheWindowTellsNothing) {
   }
 }
 
-// Closes the main window once the notice is on the screen.
-class CloseOnNotice : public QObject {
+// Runs an action once the first box is on the screen, and keeps its text.
+class OnFirstBox : public QObject {
  public:
-  explicit CloseOnNotice(CTessalyDlg& dialog) : m_dialog(dialog) { qApp->installEventFilter(this); }
-  ~CloseOnNotice() override { qApp->removeEventFilter(this); }
+  explicit OnFirstBox(std::function<void()> action) : m_action(std::move(action)) { qApp->installEventFilter(this); }
+  ~OnFirstBox() override { qApp->removeEventFilter(this); }
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* box = qobject_cast<QMessageBox*>(watched);
     if (event->type() == QEvent::Show && box && m_text.isEmpty()) {
       m_text = box->text();
-      QTimer::singleShot(0, [this] { m_dialog.SendMessage(WM_CLOSE); });
+      QTimer::singleShot(0, m_action);
     }
     return false;
   }
   QString m_text;
 
  private:
-  CTessalyDlg& m_dialog;
+  std::function<void()> m_action;
 };
 
-TEST_F(LineLoss, ClosingTheWindowWhileTheNoticeIsOpenEndsTheRun) {
-  SetMessageBoxInterceptor({});  // a real box this time
-  CTessalyDlg dialog;
-  CloseOnNotice closer(dialog);
-  SimProcess sim(SimArgs({}));
-  const INT_PTR result = RunModal(dialog, [&] {
-    OpenLink(dialog);
-    ::kill(sim.Pid(), SIGKILL);
-  });
-  EXPECT_EQ(result, IDCANCEL);
-  EXPECT_EQ(closer.m_text, kNotice);
-  EXPECT_FALSE(dialog.m_port.IsOpen());
-  m_app.m_pMainWnd = nullptr;
+// The notice is up, as a real box, and the reader waits for its answer; the
+// window thread then closes the port, whose close joins that reader. The
+// box is modal, so an operator reaches this only by closing the window; a
+// Close or Open pressed just as the line went meets the same wait.
+TEST_F(LineLoss, ClosingWhileTheNoticeIsUpEndsTheWaitForIt) {
+  const struct {
+    const char* name;
+    int button;  // 0: the window's own close
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"closing the window", 0, {}},
+      {"the Close button", IDC_CLOSE, {}},
+      {"the Open button", IDC_OPEN, {"Open com error"}},  // the simulator is gone
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetMessageBoxInterceptor({});  // a real box this time
+    m_boxes.clear();
+    CTessalyDlg dialog;
+    OnFirstBox pressed([&] {
+      SetMessageBoxInterceptor([this](const CString& text, UINT) {
+        m_boxes.push_back({static_cast<const char*>(text), 0, 0});
+        return IDOK;
+      });
+      if (c.button) {
+        Click(dialog, c.button);
+        EXPECT_FALSE(dialog.m_port.IsOpen());
+        for (int id : kCommands) EXPECT_FALSE(Enabled(dialog, id)) << id;
+      }
+      dialog.SendMessage(WM_CLOSE);
+    });
+    SimProcess sim(SimArgs({}));
+    const INT_PTR result = RunModal(dialog, [&] {
+      OpenLink(dialog);
+      ::kill(sim.Pid(), SIGKILL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(pressed.m_text, kNotice);
+    EXPECT_FALSE(dialog.m_port.IsOpen());
+    std::vector<std::string> texts;
+    for (const auto& box : m_boxes) texts.push_back(box.text);
+    EXPECT_EQ(texts, c.boxes);
+    m_app.m_pMainWnd = nullptr;
+  }
 }
 
 // Reads what a child writes on `fd` until the text holds `until` (or, with
