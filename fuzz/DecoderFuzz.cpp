@@ -1,0 +1,142 @@
+// Fuzz target of the response decoder: arbitrary response bytes, cut into
+// arbitrary chunks. Input: one byte n, then n bytes that give the chunk sizes
+// (each byte + 1, used in turn), then the bytes of the line. Checks that
+// every read the decoder asks for lies inside the receive area it is aimed
+// at (the areas are separate allocations of their exact sizes, so the
+// sanitizer sees any stray byte too), and that the dispatches are the same
+// as for the same bytes taken whole.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "acquisition/DaqProtocol.h"
+#include "acquisition/DaqReceiver.h"
+#include "acquisition/Decoder.h"
+#include "acquisition/XYPointSet.h"
+#include "platform/afx/String.h"
+#include "port/PortIO.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "decoder fuzz: %s\n", what);
+  std::abort();
+}
+
+class Receiver final : public CDaqReceiver {
+ public:
+  std::int32_t* RespCodeArea() override { return m_code.get(); }
+  std::int32_t* BlockArea() override { return m_block.get(); }
+  BYTE* ShortBlockArea() override { return m_short.get(); }
+  CXYPointSet& Points() override { return m_points; }
+  std::int32_t& RangeMin() override { return m_min; }
+  std::int32_t& RangeMax() override { return m_max; }
+  CString& ValueText() override { return m_value; }
+  void SendDaqMessage(UINT message) override {
+    if (message == WM_DAQ_VALUE) {
+      m_log += "value " + std::string(static_cast<const char*>(m_value)) + "\n";
+      return;
+    }
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int i = 0; i < DAQ_CHANNELS; ++i) hash = (hash ^ static_cast<std::uint32_t>(m_block[i])) * 1099511628211ull;
+    m_log += "data " + std::to_string(m_min) + " " + std::to_string(m_max) + " " + std::to_string(hash) + "\n";
+  }
+  void ShowResponseBox(const char* text, UINT type) override {
+    m_log += "box " + std::string(text) + " " + std::to_string(type) + "\n";
+  }
+
+  // True when [buffer, buffer + size) lies inside one receive area.
+  bool Inside(const void* buffer, unsigned size) const {
+    const auto within = [&](const void* area, std::size_t bytes) {
+      const auto* p = static_cast<const BYTE*>(buffer);
+      const auto* a = static_cast<const BYTE*>(area);
+      return p >= a && p + size <= a + bytes;
+    };
+    return within(m_code.get(), 4) || within(m_block.get(), DAQ_BLOCK_BYTES) ||
+           within(m_short.get(), DAQ_SHORT_BLOCK_BYTES);
+  }
+
+  std::string m_log;
+
+ private:
+  std::unique_ptr<std::int32_t[]> m_code{new std::int32_t[1]()};
+  std::unique_ptr<std::int32_t[]> m_block{new std::int32_t[DAQ_CHANNELS]()};
+  std::unique_ptr<BYTE[]> m_short{new BYTE[DAQ_SHORT_CHANNELS]()};
+  CXYPointSet m_points;
+  std::int32_t m_min = DAQ_RANGE_EMPTY_MIN;
+  std::int32_t m_max = DAQ_RANGE_EMPTY_MAX;
+  CString m_value;
+};
+
+// A port whose reads deliver the chunks, at most one chunk per read.
+class ChunkPort final : public CPortIO {
+ public:
+  ChunkPort(const Receiver& receiver, std::deque<std::vector<BYTE>> chunks)
+      : m_receiver(receiver), m_chunks(std::move(chunks)) {}
+  bool Empty() const { return m_chunks.empty(); }
+
+  int Read(void* buffer, unsigned size) override {
+    if (size == 0 || !m_receiver.Inside(buffer, size)) Fail("a read aimed outside the receive areas");
+    if (m_chunks.empty()) return 0;
+    std::vector<BYTE>& front = m_chunks.front();
+    const unsigned n = size < front.size() ? size : static_cast<unsigned>(front.size());
+    std::memcpy(buffer, front.data(), n);
+    front.erase(front.begin(), front.begin() + n);
+    if (front.empty()) m_chunks.pop_front();
+    return static_cast<int>(n);
+  }
+  BOOL EnumParams(const _PORTPARAM**, BOOL) override { return FALSE; }
+  BOOL GetParam(int, VARIANT*) override { return FALSE; }
+  BOOL SetParamByName(const char*, VARIANT) override { return FALSE; }
+  BOOL SetParam(int, VARIANT) override { return FALSE; }
+  BOOL Open(const char*) override { return FALSE; }
+  BOOL OpenPort() override { return FALSE; }
+  void Close() override {}
+  BOOL ReadExact(void*, unsigned, unsigned) override { return FALSE; }
+  BOOL Write(const void*, unsigned) override { return FALSE; }
+  BOOL WaitForData(unsigned) override { return FALSE; }
+  BOOL SetRxHandler(PORTRXPROC, void*, PORTERRPROC, void*) override { return FALSE; }
+  BOOL IsOpen() override { return FALSE; }
+  HANDLE GetRxEvent() override { return nullptr; }
+
+ private:
+  const Receiver& m_receiver;
+  std::deque<std::vector<BYTE>> m_chunks;
+};
+
+std::string Decode(const std::deque<std::vector<BYTE>>& chunks) {
+  ResetDecoder();
+  Receiver receiver;
+  ChunkPort port(receiver, chunks);
+  // As the port's reader: called while bytes are queued.
+  while (!port.Empty()) ReceiveCallback(&port, static_cast<CDaqReceiver*>(&receiver));
+  ResetDecoder();
+  return receiver.m_log;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t sizeBytes = data[0] % 16;
+  if (size < 1 + sizeBytes) return 0;
+  const std::uint8_t* sizes = data + 1;
+  const std::uint8_t* line = data + 1 + sizeBytes;
+  const std::size_t length = size - 1 - sizeBytes;
+  if (length == 0) return 0;
+
+  std::deque<std::vector<BYTE>> whole{std::vector<BYTE>(line, line + length)};
+  std::deque<std::vector<BYTE>> cut;
+  for (std::size_t at = 0, i = 0; at < length; ++i) {
+    const std::size_t n = sizeBytes ? std::min<std::size_t>(sizes[i % sizeBytes] + 1u, length - at) : 1;
+    cut.emplace_back(line + at, line + at + n);
+    at += n;
+  }
+  if (Decode(whole) != Decode(cut)) Fail("the cut changed the dispatches");
+  return 0;
+}
