@@ -205,8 +205,9 @@ TEST_F(LineLoss, ClosingThePortOrTheWindowTellsNothing) {
   } cases[] = {{"the Close button", false}, {"the window", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    ResetDecoder();
     m_boxes.clear();
-    SimProcess sim(SimArgs({"--unsolicited", "20"}));
+    SimProcess sim(SimArgs({}));
     CTessalyDlg dialog;
     const INT_PTR result = RunModal(dialog, [&] {
       OpenLink(dialog);
