@@ -229,49 +229,48 @@ TEST_F(LineLoss, ClosingThePortOrTheWindowTellsNothing) {
   }
 }
 
-// Runs an action once the first box is on the screen, and keeps its text.
-class OnFirstBox : public QObject {
+// Keeps the text of every box that reaches the screen; runs an action once
+// the first is there, and answers the later ones.
+class BoxWatch : public QObject {
  public:
-  explicit OnFirstBox(std::function<void()> action) : m_action(std::move(action)) { qApp->installEventFilter(this); }
-  ~OnFirstBox() override { qApp->removeEventFilter(this); }
+  explicit BoxWatch(std::function<void()> onFirst) : m_onFirst(std::move(onFirst)) { qApp->installEventFilter(this); }
+  ~BoxWatch() override { qApp->removeEventFilter(this); }
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* box = qobject_cast<QMessageBox*>(watched);
-    if (event->type() == QEvent::Show && box && m_text.isEmpty()) {
-      m_text = box->text();
-      QTimer::singleShot(0, m_action);
-    }
+    if (event->type() != QEvent::Show || !box) return false;
+    m_texts.push_back(box->text().toStdString());
+    if (m_texts.size() == 1)
+      QTimer::singleShot(0, m_onFirst);
+    else
+      QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
     return false;
   }
-  QString m_text;
+  std::vector<std::string> m_texts;
 
  private:
-  std::function<void()> m_action;
+  std::function<void()> m_onFirst;
 };
 
 // The notice is up, as a real box, and the reader waits for its answer; the
 // window thread then closes the port, whose close joins that reader. The
 // box is modal, so an operator reaches this only by closing the window; a
-// Close or Open pressed just as the line went meets the same wait.
+// Close or Open pressed just as the line went meets the same wait. Boxes
+// shown after that close are shown as ever.
 TEST_F(LineLoss, ClosingWhileTheNoticeIsUpEndsTheWaitForIt) {
   const struct {
     const char* name;
     int button;  // 0: the window's own close
-    std::vector<std::string> boxes;
+    std::vector<std::string> shown;
   } cases[] = {
-      {"closing the window", 0, {}},
-      {"the Close button", IDC_CLOSE, {}},
-      {"the Open button", IDC_OPEN, {"Open com error"}},  // the simulator is gone
+      {"closing the window", 0, {kNotice}},
+      {"the Close button", IDC_CLOSE, {kNotice}},
+      {"the Open button", IDC_OPEN, {kNotice, "Open com error"}},  // the simulator is gone
   };
+  SetMessageBoxInterceptor({});  // real boxes this time
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SetMessageBoxInterceptor({});  // a real box this time
-    m_boxes.clear();
     CTessalyDlg dialog;
-    OnFirstBox pressed([&] {
-      SetMessageBoxInterceptor([this](const CString& text, UINT) {
-        m_boxes.push_back({static_cast<const char*>(text), 0, 0});
-        return IDOK;
-      });
+    BoxWatch boxes([&] {
       if (c.button) {
         Click(dialog, c.button);
         EXPECT_FALSE(dialog.m_port.IsOpen());
@@ -285,11 +284,8 @@ TEST_F(LineLoss, ClosingWhileTheNoticeIsUpEndsTheWaitForIt) {
       ::kill(sim.Pid(), SIGKILL);
     });
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_EQ(pressed.m_text, kNotice);
     EXPECT_FALSE(dialog.m_port.IsOpen());
-    std::vector<std::string> texts;
-    for (const auto& box : m_boxes) texts.push_back(box.text);
-    EXPECT_EQ(texts, c.boxes);
+    EXPECT_EQ(boxes.m_texts, c.shown);
     m_app.m_pMainWnd = nullptr;
   }
 }
