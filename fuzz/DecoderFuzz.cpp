@@ -19,7 +19,7 @@
 #include "acquisition/Decoder.h"
 #include "acquisition/XYPointSet.h"
 #include "platform/afx/String.h"
-#include "port/PortIO.h"
+#include "support/NullPort.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ class Receiver final : public CDaqReceiver {
 };
 
 // A port whose reads deliver the chunks, at most one chunk per read.
-class ChunkPort final : public CPortIO {
+class ChunkPort final : public CNullPort {
  public:
   ChunkPort(const Receiver& receiver, std::deque<std::vector<BYTE>> chunks)
       : m_receiver(receiver), m_chunks(std::move(chunks)) {}
@@ -83,30 +83,22 @@ class ChunkPort final : public CPortIO {
   int Read(void* buffer, unsigned size) override {
     if (size == 0 || !m_receiver.Inside(buffer, size)) Fail("a read aimed outside the receive areas");
     if (m_chunks.empty()) return 0;
-    std::vector<BYTE>& front = m_chunks.front();
-    const unsigned n = size < front.size() ? size : static_cast<unsigned>(front.size());
-    std::memcpy(buffer, front.data(), n);
-    front.erase(front.begin(), front.begin() + n);
-    if (front.empty()) m_chunks.pop_front();
+    const std::vector<BYTE>& front = m_chunks.front();
+    const std::size_t left = front.size() - m_taken;
+    const unsigned n = size < left ? size : static_cast<unsigned>(left);
+    std::memcpy(buffer, front.data() + m_taken, n);
+    m_taken += n;
+    if (m_taken == front.size()) {
+      m_chunks.pop_front();
+      m_taken = 0;
+    }
     return static_cast<int>(n);
   }
-  BOOL EnumParams(const _PORTPARAM**, BOOL) override { return FALSE; }
-  BOOL GetParam(int, VARIANT*) override { return FALSE; }
-  BOOL SetParamByName(const char*, VARIANT) override { return FALSE; }
-  BOOL SetParam(int, VARIANT) override { return FALSE; }
-  BOOL Open(const char*) override { return FALSE; }
-  BOOL OpenPort() override { return FALSE; }
-  void Close() override {}
-  BOOL ReadExact(void*, unsigned, unsigned) override { return FALSE; }
-  BOOL Write(const void*, unsigned) override { return FALSE; }
-  BOOL WaitForData(unsigned) override { return FALSE; }
-  BOOL SetRxHandler(PORTRXPROC, void*, PORTERRPROC, void*) override { return FALSE; }
-  BOOL IsOpen() override { return FALSE; }
-  HANDLE GetRxEvent() override { return nullptr; }
 
  private:
   const Receiver& m_receiver;
   std::deque<std::vector<BYTE>> m_chunks;
+  std::size_t m_taken = 0;  // of the front chunk
 };
 
 std::string Decode(const std::deque<std::vector<BYTE>>& chunks) {

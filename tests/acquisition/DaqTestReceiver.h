@@ -12,7 +12,7 @@
 #include "acquisition/DaqReceiver.h"
 #include "acquisition/XYPointSet.h"
 #include "platform/afx/String.h"
-#include "port/PortIO.h"
+#include "support/NullPort.h"
 
 namespace acq_test {
 
@@ -48,7 +48,7 @@ class TestReceiver : public CDaqReceiver {
   std::vector<std::string> m_log;
 };
 
-class ScriptedPort : public CPortIO {
+class ScriptedPort : public CNullPort {
  public:
   void Queue(const Bytes& chunk) {
     if (!chunk.empty()) m_chunks.push_back(chunk);
@@ -57,19 +57,6 @@ class ScriptedPort : public CPortIO {
   unsigned m_nLargestAsk = 0;
 
   int Read(void* buffer, unsigned size) override;
-  BOOL EnumParams(const _PORTPARAM**, BOOL) override { return FALSE; }
-  BOOL GetParam(int, VARIANT*) override { return FALSE; }
-  BOOL SetParamByName(const char*, VARIANT) override { return FALSE; }
-  BOOL SetParam(int, VARIANT) override { return FALSE; }
-  BOOL Open(const char*) override { return FALSE; }
-  BOOL OpenPort() override { return FALSE; }
-  void Close() override {}
-  BOOL ReadExact(void*, unsigned, unsigned) override { return FALSE; }
-  BOOL Write(const void*, unsigned) override { return FALSE; }
-  BOOL WaitForData(unsigned) override { return FALSE; }
-  BOOL SetRxHandler(PORTRXPROC, void*, PORTERRPROC, void*) override { return FALSE; }
-  BOOL IsOpen() override { return FALSE; }
-  HANDLE GetRxEvent() override { return nullptr; }
 
  private:
   std::deque<Bytes> m_chunks;
