@@ -28,12 +28,16 @@ long long Sum(const GraphTestView& graph) {
 }
 
 TEST_F(EndToEnd, StartReadAndQueryPlotAndShowTheSpectrumWhateverTheLineDelivers) {
-  const std::vector<std::vector<std::string>> lines = {
-      {},
-      {"--chunk", "7"},
-      {"--burst", "2"},
+  struct Line {
+    std::vector<std::string> args;
+    int blocksPerRead;  // each widens the range by 5 on either side
   };
-  for (const auto& extra : lines) {
+  const Line lines[] = {
+      {{}, 1},
+      {{"--chunk", "7"}, 1},
+      {{"--burst", "2"}, 2},
+  };
+  for (const auto& [extra, blocks] : lines) {
     SCOPED_TRACE(extra.empty() ? "whole responses" : extra[0]);
     std::vector<std::string> args = {"--seed", "5", "--prefill", "20000", "--rate", "0"};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -49,14 +53,15 @@ TEST_F(EndToEnd, StartReadAndQueryPlotAndShowTheSpectrumWhateverTheLineDelivers)
     Type(dialog, IDC_PRESET, "0");
     Click(dialog, IDC_START);
     Click(dialog, IDC_READ);
-    ASSERT_TRUE(messages.WaitFor(WM_DAQ_DATA, 1));
+    // Every block of the answer is plotted before the graph is looked at.
+    ASSERT_TRUE(messages.WaitFor(WM_DAQ_DATA, blocks));
     const GraphTestView graph = Graph(dialog);
     EXPECT_EQ(graph.state.plots.at(0).points.size(), 8192u);
     EXPECT_EQ(Sum(graph), 20000);
     const GraphAxisState& x = graph.state.axes.at(0);
     EXPECT_LE(x.minimum, x.maximum);
-    EXPECT_GE(x.minimum, -5);
-    EXPECT_LE(x.maximum, 8196);
+    EXPECT_GE(x.minimum, -5 * blocks);
+    EXPECT_LE(x.maximum, 8191 + 5 * blocks);
     Click(dialog, IDC_QUERY);
     ASSERT_TRUE(messages.WaitFor(WM_DAQ_VALUE, 1));
     EXPECT_EQ(Text(dialog, IDC_VALUE), "20000");
