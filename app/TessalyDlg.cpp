@@ -103,10 +103,7 @@ void CTessalyDlg::OnPaint() {
 HCURSOR CTessalyDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
 void CTessalyDlg::OnClose() {
-  // The reader thread may wait in one of our boxes; answer it so that the
-  // port's close can join it.
-  AfxEndMessageBoxes();
-  m_port.Close();
+  SwitchPort(nullptr);  // answers a box the reader waits in, so the close can join it
   CDialog::OnCancel();
 }
 
@@ -183,7 +180,9 @@ void CTessalyDlg::SendCommand(std::int32_t code, std::int32_t value) {
   if (!m_port.Write(&m_cmd, sizeof m_cmd) && GetLastError() == ERROR_DEVICE_NOT_CONNECTED) LineLostOnWrite();
 }
 
+// Window functions on handles may be called from any thread (the reader
+// disables the commands when the line goes); the window's own thread does
+// the work.
 void CTessalyDlg::EnableCommands(BOOL enable) {
-  for (int id : {IDC_START, IDC_STOP, IDC_READ, IDC_CLEAR})
-    if (CWnd* button = GetDlgItem(id)) button->EnableWindow(enable);
+  for (int id : {IDC_START, IDC_STOP, IDC_READ, IDC_CLEAR}) ::EnableWindow(::GetDlgItem(m_hWnd, id), enable);
 }

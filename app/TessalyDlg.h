@@ -84,7 +84,6 @@ class CTessalyDlg : public CDialog, public CDaqReceiver {
   void LineLostOnReader();
   void LineLostOnWrite();
   bool ClaimLineLoss() { return !m_bLineLossTold.exchange(true); }
-  void DisableCommandsFromAnyThread();
   // Closes the port, or opens it with the settings text (which closes it
   // first), answering boxes the reader asks for meanwhile.
   BOOL SwitchPort(const char* settings);

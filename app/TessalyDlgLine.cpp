@@ -33,7 +33,7 @@ void CTessalyDlg::LineLostOnReader() {
   // The reader may close its own port; it is not joined here but ends when
   // this handler returns, and the next Close or Open joins it.
   m_port.Close();
-  DisableCommandsFromAnyThread();
+  EnableCommands(FALSE);
   AfxMessageBox(kLineLost, MB_OK | MB_ICONHAND);
 }
 
@@ -43,12 +43,6 @@ void CTessalyDlg::LineLostOnWrite() {
   ResetDecoder();  // after the reader has been joined: the decoder is its own
   EnableCommands(FALSE);
   AfxMessageBox(kLineLost, MB_OK | MB_ICONHAND);
-}
-
-// Window functions on handles may be called from any thread; the window's
-// own thread does the work.
-void CTessalyDlg::DisableCommandsFromAnyThread() {
-  for (int id : {IDC_START, IDC_STOP, IDC_READ, IDC_CLEAR}) ::EnableWindow(::GetDlgItem(m_hWnd, id), FALSE);
 }
 
 // A close joins the port's reader thread, which may be asking this window
