@@ -228,6 +228,13 @@ TEST(OpenCloseCycles, LeakNoDescriptorsThreadsOrHandles) {
   CPortIO_Com port;
   ASSERT_TRUE(OpenOn(port, pty.SlavePath()));  // the first opening creates what lives for good
   port.Close();
+  // A thread's wake descriptor is made by its first wait that blocks and
+  // kept while the thread lives. Whether the close above blocked depends on
+  // how it raced the port's threads, so a wait that surely blocks makes it
+  // now and the baseline counts it either way.
+  const HANDLE never = CreateEvent(TRUE, FALSE);
+  ASSERT_EQ(WaitForSingleObject(never, 1), WAIT_TIMEOUT);
+  CloseHandle(never);
   const std::size_t fds = OpenDescriptors();
   const std::size_t threads = ProcessThreads();
   const std::size_t handles = OpenHandleCount();

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -99,7 +100,24 @@ inline std::size_t CountEntries(const char* dir) {
   return n;
 }
 inline std::size_t OpenDescriptors() { return CountEntries("/proc/self/fd"); }
-inline std::size_t ProcessThreads() { return CountEntries("/proc/self/task"); }
+// The process's threads that are still running. A joined thread can stay
+// listed for a moment while the kernel finishes its exit; by then it has
+// given up its memory, and its status no longer shows any, so it is not
+// counted.
+inline std::size_t ProcessThreads() {
+  std::size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream status(entry.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("VmSize:", 0) == 0) {
+        ++n;
+        break;
+      }
+    }
+  }
+  return n;
+}
 
 // Opens the port on a path with the settings text's defaults.
 inline bool OpenOn(CPortIO_Com& port, const std::string& path) { return port.Open(path.c_str()) != FALSE; }
