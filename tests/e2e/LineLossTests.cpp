@@ -282,6 +282,10 @@ TEST_F(LineLoss, ClosingWhileTheNoticeIsUpEndsTheWaitForIt) {
     const INT_PTR result = RunModal(dialog, [&] {
       OpenLink(dialog);
       ::kill(sim.Pid(), SIGKILL);
+      // A killed simulator leaves its link behind, and the pty number it
+      // names can soon be another program's: the link goes with the
+      // simulator, so that Open meets no line at all.
+      std::filesystem::remove(m_link);
     });
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_FALSE(dialog.m_port.IsOpen());

@@ -235,7 +235,9 @@ TEST(SimLineTest, KeepsReadingCommandsWhileItsOutputWaits) {
   Bytes expected = Repeat(ExpectedBlock(4, 60000, true), kReads);
   const Bytes answer = Record(10, 60000);
   expected.insert(expected.end(), answer.begin(), answer.end());
-  EXPECT_EQ(client.Read(expected.size()), expected);
+  const Bytes got = client.Read(expected.size());
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_EQ(got, expected);
 }
 
 TEST(SimLineTest, PresetEndIsSentOverTheLine) {
