@@ -14,7 +14,6 @@
 // SetRange; no drawing happens inside.
 //
 //   build/release/bench/graph_bench [rounds] [frames] [refreshes]
-#include <time.h>
 
 #include <QApplication>
 #include <QImage>
@@ -27,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchClock.h"
 #include "graphctl/GraphConfig.h"
 #include "graphctl/GraphControl.h"
 #include "graphctl/GraphDriver.h"
@@ -35,18 +35,10 @@
 
 namespace {
 
+using bench::Median;
+using bench::NowNs;
+
 constexpr int kChannels = 8192;
-
-std::int64_t NowNs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 void Check(HRESULT hr, const char* what) {
   if (FAILED(hr)) {

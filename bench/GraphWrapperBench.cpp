@@ -9,15 +9,14 @@
 // refresh; the dialog is never shown, so nothing is painted.
 //
 //   build/release/bench/graph_wrapper_bench [rounds] [refreshes]
-#include <time.h>
 
 #include <QApplication>
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "bench/BenchClock.h"
 #include "graph/GcAxes.h"
 #include "graph/GcAxis.h"
 #include "graph/GcGraph.h"
@@ -36,6 +35,8 @@
 
 namespace {
 
+using bench::Median;
+
 constexpr UINT kDialog = 971;
 constexpr int kChannels = 8192;
 
@@ -52,16 +53,7 @@ class SpectrumDialog : public CDialog {
   void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, 1000, m_graph); }
 };
 
-double NowUs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+double NowUs() { return static_cast<double>(bench::NowNs()) / 1e3; }
 
 void WrapperRefresh(GC::CGcGraph& graph, const GC::CGcMatrixT<int>& points) {
   if (graph.GetPlots().Count() < 1) return;

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "acquisition/Decoder.h"
+#include "bench/BenchClock.h"
 #include "app/TessalyDlg.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/SendQueue.h"
@@ -38,11 +39,7 @@ extern char** environ;
 
 namespace {
 
-double Seconds(clockid_t clock) {
-  timespec t{};
-  clock_gettime(clock, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
+using bench::Seconds;
 
 // Context switches of every thread of this process so far: each time a
 // thread gave up the processor (it went to sleep) or had it taken.

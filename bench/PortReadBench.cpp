@@ -26,25 +26,18 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchClock.h"
 #include "platform/kernel/Kernel.h"
 #include "port/PortIO_Com.h"
 
 namespace {
 
+using bench::NowNs;
+
 constexpr std::size_t kBlockBytes = 4 + 32768;
 constexpr std::size_t kSmallBytes = 8;
 
-std::int64_t NowNs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
+double CpuSeconds() { return bench::Seconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 void WriteAll(int fd, const void* data, std::size_t n) {
   const char* p = static_cast<const char*>(data);

@@ -14,7 +14,6 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -23,6 +22,7 @@
 
 #include "../app/AppFixtures.h"
 #include "acquisition/Decoder.h"
+#include "support/ProcessCpu.h"
 #include "support/SimProcess.h"
 
 extern char** environ;
@@ -32,12 +32,6 @@ namespace {
 
 constexpr const char* kNotice = "Instrument connection lost";
 constexpr int kCommands[] = {IDC_START, IDC_STOP, IDC_READ, IDC_CLEAR};
-
-double ProcessCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 // Runs the window thread's event loop for a while, so that whatever the
 // port's threads still ask of it is served.

@@ -1,7 +1,6 @@
 // A line that goes away, and many openings and closings: every wait ends with
 // a defined error, nothing spins, nothing leaks.
 #include <gtest/gtest.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <memory>
@@ -13,16 +12,11 @@
 #include "platform/kernel/Kernel.h"
 #include "port/PortFixtures.h"
 #include "port/PortThreads.h"
+#include "support/ProcessCpu.h"
 
 namespace {
 
 using namespace port_test;
-
-double ProcessCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 // CPU the whole process spends over one second of waiting: near zero unless
 // some thread spins.
