@@ -1,13 +1,12 @@
 #pragma once
 // What the decoder needs of the dialog that owns the receive areas: the
 // areas themselves, the point set and channel range that a block fills, the
-// value text, the two sends to the window thread and the message boxes. The
-// main dialog implements it; the decoder knows nothing else of it.
+// two sends to the window thread and the message boxes. The main dialog
+// implements it; the decoder knows nothing else of it.
 #include <cstdint>
 
 #include "platform/kernel/Types.h"
 
-class CString;
 class CXYPointSet;
 
 class CDaqReceiver {
@@ -19,8 +18,9 @@ class CDaqReceiver {
   virtual CXYPointSet& Points() = 0;
   virtual std::int32_t& RangeMin() = 0;
   virtual std::int32_t& RangeMax() = 0;
-  virtual CString& ValueText() = 0;
-  // Sends WM_DAQ_DATA or WM_DAQ_VALUE to the dialog and waits for it.
+  // Sends WM_DAQ_DATA or WM_DAQ_VALUE to the dialog and waits for it. With
+  // WM_DAQ_VALUE the value is the block area's first entry; the window
+  // thread shows it.
   virtual void SendDaqMessage(UINT message) = 0;
   // The application's message box, OK only.
   virtual void ShowResponseBox(const char* text, UINT type) = 0;

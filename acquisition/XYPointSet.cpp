@@ -20,17 +20,27 @@ INT_PTR CXYPointSet::Find(std::int32_t x) const {
 
 void CXYPointSet::SetPoint(std::int32_t x, std::int32_t y) {
   m_bDirty = TRUE;
-  const INT_PTR pos = Find(x);
-  if (pos < m_array.GetSize()) {
-    _XYPOINT& point = m_array.ElementAt(pos);
-    if (point.x == x) {
-      point.y = y;
-    } else {
-      m_array.InsertAt(pos, _XYPOINT{x, y});
-    }
+  const INT_PTR size = m_array.GetSize();
+  const _XYPOINT* points = m_array.GetData();
+  // A block comes in channel order: the first one appends, the later ones
+  // replace the point after the one set last. A guess is taken only where
+  // it is the place Find would give, so any other order is found as before.
+  INT_PTR pos;
+  if (size == 0 || points[size - 1].x < x) {
+    pos = size;
+  } else if (m_nHint < size && points[m_nHint].x >= x && (m_nHint == 0 || points[m_nHint - 1].x < x)) {
+    pos = m_nHint;
   } else {
-    m_array.Add(_XYPOINT{x, y});
+    pos = Find(x);
   }
+  if (pos == size) {
+    m_array.Add(_XYPOINT{x, y});
+  } else if (points[pos].x == x) {
+    m_array.ElementAt(pos).y = y;
+  } else {
+    m_array.InsertAt(pos, _XYPOINT{x, y});
+  }
+  m_nHint = pos + 1;
 }
 
 GC::CGcMatrixT<int>& CXYPointSet::GetMatrix() {

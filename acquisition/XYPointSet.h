@@ -19,6 +19,7 @@ class CXYPointSet {
   CXYPointSet& operator=(const CXYPointSet&) = delete;
 
   // Sets the y of the point at x, inserting the point in order when new.
+  // Points set in channel order are placed without a search.
   void SetPoint(std::int32_t x, std::int32_t y);
   // The position of the point at x, or where it would be inserted.
   INT_PTR Find(std::int32_t x) const;
@@ -32,4 +33,7 @@ class CXYPointSet {
   CArray<_XYPOINT, const _XYPOINT&> m_array;
   GC::CGcMatrixT<int> m_matrix;
   BOOL m_bDirty = TRUE;
+  // Just after the point set last: where the next point of a block in
+  // channel order goes. Only a guess, checked before it is used.
+  INT_PTR m_nHint = 0;
 };

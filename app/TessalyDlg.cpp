@@ -1,6 +1,7 @@
 #include "app/TessalyDlg.h"
 
-#include <cstring>
+#include <algorithm>
+#include <climits>
 
 #include "acquisition/Decoder.h"
 #include "app/AboutDlg.h"
@@ -19,6 +20,10 @@
 
 namespace {
 constexpr int kRangeMargin = 5;  // channels shown beyond the occupied ones
+// Refreshes without a Read in between widen the range again; it stops at
+// what a full block can show, so the peaks never shrink to nothing.
+constexpr std::int32_t kWidestMin = -kRangeMargin;
+constexpr std::int32_t kWidestMax = DAQ_CHANNELS - 1 + kRangeMargin;
 }
 
 CTessalyDlg::CTessalyDlg(CWnd* parent)
@@ -53,6 +58,7 @@ void CTessalyDlg::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
   DDX_Control(dx, IDC_GRAPH, m_graph);
   DDX_Text(dx, IDC_PRESET, m_nPreset);
+  DDV_MinMaxInt(dx, m_nPreset, 0, INT_MAX);  // counts to collect; 0 for no limit
   DDX_Text(dx, IDC_PORT, m_strPort);
   DDX_Check(dx, IDC_LOGSCALE, m_bLogScale);
   DDX_Text(dx, IDC_VALUE, m_strValue);
@@ -60,6 +66,11 @@ void CTessalyDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CTessalyDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  // A graph control that failed to attach has been reported and stopped the
+  // first exchange at its binding. It is bound, though (the next graph
+  // operation tries the attach again), so a second exchange gets past it and
+  // fills the fields.
+  if (!m_graph.IsAttached()) UpdateData(FALSE);
   if (CMenu* menu = GetSystemMenu(FALSE)) {
     const char* about = AfxFindStringResource(IDS_ABOUTBOX);
     if (about && *about) {
@@ -108,9 +119,13 @@ void CTessalyDlg::OnClose() {
 }
 
 void CTessalyDlg::OnOpen() {
-  UpdateData(TRUE);
+  if (!UpdateData(TRUE)) return;  // a field that fails its check opens nothing
   if (SwitchPort(m_strPort)) {
     m_bLineLossTold = false;  // a new connection, whose loss is told again
+    // The open flushed the line's queues: the rest of an answer begun on the
+    // last connection can never come, so the next byte starts a header.
+    ResetDecoder(this);
+    SetDecoderLineSpeed(LineBaud());
     m_port.SetRxHandler(&ReceiveCallback, static_cast<CDaqReceiver*>(this), &PortErrorCallback, this);
     EnableCommands(TRUE);
   } else {
@@ -130,41 +145,46 @@ void CTessalyDlg::OnSize(UINT type, int cx, int cy) {
 }
 
 void CTessalyDlg::OnStart() {
-  UpdateData(TRUE);  // a failed check leaves the previous preset, which is sent
+  if (!UpdateData(TRUE)) return;  // a preset that fails its check sends nothing
   SendCommand(DAQ_CMD_START, m_nPreset);
 }
 
 void CTessalyDlg::OnStop() { SendCommand(DAQ_CMD_STOP, 0); }
 
+// The range and the block are the reader's while it receives an answer:
+// the decoder carries the preparations out when it is done with it.
 void CTessalyDlg::OnRead() {
-  m_nRangeMin = DAQ_RANGE_EMPTY_MIN;
-  m_nRangeMax = DAQ_RANGE_EMPTY_MAX;
+  PrepareRead(this);
   SendCommand(DAQ_CMD_READ, 0);
 }
 
 void CTessalyDlg::OnClear() {
-  std::memset(m_block, 0, sizeof m_block);
+  PrepareClear(this);
   SendCommand(DAQ_CMD_CLEAR, 0);
 }
 
 void CTessalyDlg::OnQuery() { SendCommand(DAQ_CMD_QUERY, 0); }
 
 LRESULT CTessalyDlg::OnDaqData(WPARAM, LPARAM) {
-  m_nRangeMax += kRangeMargin;
-  m_nRangeMin -= kRangeMargin;
+  m_nRangeMax = std::min(m_nRangeMax + kRangeMargin, kWidestMax);
+  m_nRangeMin = std::max(m_nRangeMin - kRangeMargin, kWidestMin);
   if (m_graph.GetPlots().Count() < 1) return 0;
   m_graph.GetPlots().Item(1).PlotPoints(m_points.GetMatrix());
   m_graph.GetAxes().Item(1).SetRange(static_cast<double>(m_nRangeMin), static_cast<double>(m_nRangeMax));
   return 0;
 }
 
+// The reader waits in the send meanwhile, so the block's first word holds
+// the value and the value text is written on this thread only.
 LRESULT CTessalyDlg::OnDaqValue(WPARAM, LPARAM) {
+  m_strValue.Format("%d", static_cast<int>(m_block[0]));
   UpdateData(FALSE);
   return 0;
 }
 
+// Reads its own check box only: the other fields' checks have no say here.
 void CTessalyDlg::OnLogScale() {
-  UpdateData(TRUE);
+  m_bLogScale = IsDlgButtonChecked(IDC_LOGSCALE);
   m_graph.GetAxes().Item(2).SetLogScale(m_bLogScale != 0);
 }
 
@@ -178,6 +198,17 @@ void CTessalyDlg::SendCommand(std::int32_t code, std::int32_t value) {
   // A command lost on a closed port is not reported; one lost because the
   // line has gone is.
   if (!m_port.Write(&m_cmd, sizeof m_cmd) && GetLastError() == ERROR_DEVICE_NOT_CONNECTED) LineLostOnWrite();
+}
+
+unsigned CTessalyDlg::LineBaud() {
+  VARIANT baud;
+  VariantInit(&baud);
+  const _PORTPARAM* param = nullptr;
+  for (BOOL more = m_port.EnumParams(&param, TRUE); more; more = m_port.EnumParams(&param, FALSE)) {
+    if (CString(param->name).CompareNoCase("Baud") == 0 && m_port.GetParam(param->id, &baud) && baud.vt == VT_INT)
+      return baud.intVal > 0 ? static_cast<unsigned>(baud.intVal) : 0;
+  }
+  return 0;  // unknown: the quiet gap keeps its floor
 }
 
 // Window functions on handles may be called from any thread (the reader

@@ -45,7 +45,6 @@ class CTessalyDlg : public CDialog, public CDaqReceiver {
   CXYPointSet& Points() override { return m_points; }
   std::int32_t& RangeMin() override { return m_nRangeMin; }
   std::int32_t& RangeMax() override { return m_nRangeMax; }
-  CString& ValueText() override { return m_strValue; }
   void SendDaqMessage(UINT message) override;
   void ShowResponseBox(const char* text, UINT type) override;
 
@@ -76,6 +75,8 @@ class CTessalyDlg : public CDialog, public CDaqReceiver {
  private:
   void SendCommand(std::int32_t code, std::int32_t value);
   void EnableCommands(BOOL enable);
+  // The speed the port's line was opened with, in bits per second.
+  unsigned LineBaud();
 
   // A line that goes away (adapter pulled, instrument off) is told to the
   // operator once per connection; the port is then closed as the Close

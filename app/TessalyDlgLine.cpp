@@ -29,7 +29,7 @@ int CTessalyDlg::PortErrorCallback(CPortIO*, DWORD error, void* user) {
 
 void CTessalyDlg::LineLostOnReader() {
   if (!ClaimLineLoss()) return;  // a command's Write has seen it and tells it
-  ResetDecoder();  // the response the line broke off will never be completed
+  ResetDecoder(this);  // the response the line broke off will never be completed
   // The reader may close its own port; it is not joined here but ends when
   // this handler returns, and the next Close or Open joins it.
   m_port.Close();
@@ -40,7 +40,7 @@ void CTessalyDlg::LineLostOnReader() {
 void CTessalyDlg::LineLostOnWrite() {
   if (!ClaimLineLoss()) return;  // the reader has seen it and tells it
   SwitchPort(nullptr);
-  ResetDecoder();  // after the reader has been joined: the decoder is its own
+  ResetDecoder(this);  // after the reader has been joined: the decoder is its own
   EnableCommands(FALSE);
   AfxMessageBox(kLineLost, MB_OK | MB_ICONHAND);
 }

@@ -3,8 +3,9 @@
 // (each byte + 1, used in turn), then the bytes of the line. Checks that
 // every read the decoder asks for lies inside the receive area it is aimed
 // at (the areas are separate allocations of their exact sizes, so the
-// sanitizer sees any stray byte too), and that the dispatches are the same
-// as for the same bytes taken whole.
+// sanitizer sees any stray byte too), that the dispatches are the same as
+// for the same bytes taken whole, and that after any bytes a quiet gap
+// followed by a whole answer gives exactly that answer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -36,10 +37,9 @@ class Receiver final : public CDaqReceiver {
   CXYPointSet& Points() override { return m_points; }
   std::int32_t& RangeMin() override { return m_min; }
   std::int32_t& RangeMax() override { return m_max; }
-  CString& ValueText() override { return m_value; }
   void SendDaqMessage(UINT message) override {
     if (message == WM_DAQ_VALUE) {
-      m_log += "value " + std::string(static_cast<const char*>(m_value)) + "\n";
+      m_log += "value " + std::to_string(m_block[0]) + "\n";
       return;
     }
     std::uint64_t hash = 1469598103934665603ull;
@@ -70,7 +70,6 @@ class Receiver final : public CDaqReceiver {
   CXYPointSet m_points;
   std::int32_t m_min = DAQ_RANGE_EMPTY_MIN;
   std::int32_t m_max = DAQ_RANGE_EMPTY_MAX;
-  CString m_value;
 };
 
 // A port whose reads deliver the chunks, at most one chunk per read.
@@ -101,14 +100,48 @@ class ChunkPort final : public CNullPort {
   std::size_t m_taken = 0;  // of the front chunk
 };
 
-std::string Decode(const std::deque<std::vector<BYTE>>& chunks) {
+// The decoder's clock: time stands still while a case's bytes arrive, so
+// only the cut differs between two runs, and moves on when a case says so.
+std::int64_t g_now = 0;
+std::int64_t Now() { return g_now; }
+
+struct Outcome {
+  std::string log;       // what the line's bytes gave
+  std::string afterGap;  // what a whole answer gave after a quiet gap
+};
+
+// Decodes the chunks; then the line falls quiet for longer than the gap, the
+// operator presses Read, and `answer` arrives whole.
+Outcome Decode(const std::deque<std::vector<BYTE>>& chunks, const std::vector<BYTE>& answer) {
+  g_now = 0;
+  SetDecoderClock(&Now);
   ResetDecoder();
   Receiver receiver;
   ChunkPort port(receiver, chunks);
   // As the port's reader: called while bytes are queued.
   while (!port.Empty()) ReceiveCallback(&port, static_cast<CDaqReceiver*>(&receiver));
+  Outcome outcome{receiver.m_log, {}};
+  if (!answer.empty()) {
+    g_now += QuietGapMilliseconds(0) + 1;
+    PrepareRead(&receiver);
+    ChunkPort answerPort(receiver, {answer});
+    while (!answerPort.Empty()) ReceiveCallback(&answerPort, static_cast<CDaqReceiver*>(&receiver));
+    outcome.afterGap = receiver.m_log.substr(outcome.log.size());
+  }
   ResetDecoder();
-  return receiver.m_log;
+  SetDecoderClock(nullptr);
+  return outcome;
+}
+
+// A data block with counts taken from the input, so that every case checks
+// a block of its own.
+std::vector<BYTE> WholeBlock(const std::uint8_t* seed, std::size_t length) {
+  std::vector<std::int32_t> words(1 + DAQ_CHANNELS, 0);
+  words[0] = DAQ_RSP_DATA_BLOCK;
+  for (std::size_t i = 0; i < length && i < 64; ++i) words[1 + (i * 131) % DAQ_CHANNELS] = seed[i] + 1;
+  std::vector<BYTE> bytes(words.size() * 4);
+  std::memcpy(bytes.data(), words.data(), bytes.size());
+  return bytes;
 }
 
 }  // namespace
@@ -129,6 +162,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cut.emplace_back(line + at, line + at + n);
     at += n;
   }
-  if (Decode(whole) != Decode(cut)) Fail("the cut changed the dispatches");
+  const std::vector<BYTE> answer = WholeBlock(line, length);
+  const Outcome ofWhole = Decode(whole, answer);
+  const Outcome ofCut = Decode(cut, answer);
+  if (ofWhole.log != ofCut.log) Fail("the cut changed the dispatches");
+  // Whatever the bytes before, a whole answer after a quiet gap is decoded
+  // exactly as on a fresh line; at most the broken answer is told first.
+  const std::string exact = Decode({answer}, {}).log;
+  const std::string told = "box " + std::string(kIncompleteAnswerText) + " 16\n" + exact;
+  for (const Outcome* o : {&ofWhole, &ofCut})
+    if (o->afterGap != exact && o->afterGap != told) Fail("a whole answer after a quiet gap was not decoded exactly");
   return 0;
 }

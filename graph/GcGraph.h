@@ -23,6 +23,8 @@ class CGcGraph : public CGcControl {
 
   CGcPlots GetPlots();
   CGcAxes GetAxes();
+  // The attach, version check included, has succeeded.
+  bool IsAttached() const { return m_bAttached; }
 
  private:
   // Calls a graph method whose one argument is an out interface pointer.

@@ -36,9 +36,12 @@ void CGcMatrixT<int>::SetSize(UINT rows, UINT columns, bool leaveUninitialized) 
   m_rows = m_columns = m_size = 0;
 
   // The element count and the byte count must both fit in 32 bits: a product
-  // that wrapped would leave a block smaller than the indices reach.
+  // that wrapped would leave a block smaller than the indices reach. The
+  // limit is divided instead of the size multiplied, since rows x columns x
+  // the element size can wrap even in 64 bits.
+  constexpr std::uint64_t kMaxElements = UINT32_MAX / sizeof(int);
+  if (columns != 0 && rows > kMaxElements / columns) AfxThrowMemoryException();
   const std::uint64_t count = static_cast<std::uint64_t>(rows) * columns;
-  if (count * sizeof(int) > UINT32_MAX) AfxThrowMemoryException();
   if (count != 0) {
     m_data = new (std::nothrow) int[count];
     if (m_data == nullptr) AfxThrowMemoryException();

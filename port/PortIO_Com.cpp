@@ -273,6 +273,9 @@ BOOL CPortIO_Com::OpenPort() {
   };
   // Linux sizes its queues itself; sizes that no driver could take are refused.
   if (m_nRxBuff < 0 || m_nTxBuff < 0) return fail(ERROR_INVALID_PARAMETER);
+  // Taken before the line is changed in any way, and taken afresh at every
+  // opening: another program may have set the line up since the last close.
+  if (!serial_line::TakeSettings(fd, &m_lineFound)) return fail(GetLastError());
   const SerialLineSettings line{m_nBaud, m_nByteSize, m_nParity, m_nStopBits};
   if (!serial_line::Configure(fd, line)) return fail(GetLastError());
   serial_line::FlushQueues(fd);

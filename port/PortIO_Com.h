@@ -87,4 +87,6 @@ class CPortIO_Com : public CPortIO {
   int m_nPauseCount = 0;
   // Line-error count at the last data wait, for drivers that keep one.
   SerialLineErrors m_lineErrors;
+  // The line's settings before the opening, which Close puts back.
+  SerialLineFound m_lineFound;
 };

@@ -340,9 +340,13 @@ void CPortIO_Com::Close() {
       CHandleFd fd(device);
       if (fd.Fd() >= 0) {
         serial_line::SetModemLines(fd.Fd(), false);
+        // The line is put back as it was found while it is still held, so
+        // that no other program sees it half restored.
+        serial_line::PutBackSettings(fd.Fd(), m_lineFound);
         serial_line::Release(fd.Fd());
       }
     }
+    m_lineFound = {};  // an opening that fails before taking them puts nothing back
     m_hCom = INVALID_HANDLE_VALUE;
     CloseHandle(device);
   }

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/kernel/LastError.h"
 
@@ -139,6 +140,39 @@ bool Fail(DWORD code) {
 }
 
 }  // namespace
+
+bool TakeSettings(int fd, SerialLineFound* found) {
+  static_assert(sizeof found->controlChars == sizeof termios2::c_cc);
+  *found = {};
+  termios2 tio{};
+  if (::ioctl(fd, TCGETS2, &tio) != 0) return Fail(errno == ENOTTY || errno == EINVAL ? ERROR_NOT_SUPPORTED : ErrorFromErrno(errno));
+  found->iflag = tio.c_iflag;
+  found->oflag = tio.c_oflag;
+  found->cflag = tio.c_cflag;
+  found->lflag = tio.c_lflag;
+  found->discipline = tio.c_line;
+  std::memcpy(found->controlChars, tio.c_cc, sizeof tio.c_cc);
+  found->inputRate = tio.c_ispeed;
+  found->outputRate = tio.c_ospeed;
+  found->taken = true;
+  return true;
+}
+
+void PutBackSettings(int fd, const SerialLineFound& found) {
+  if (!found.taken) return;
+  termios2 tio{};
+  tio.c_iflag = found.iflag;
+  tio.c_oflag = found.oflag;
+  tio.c_cflag = found.cflag;
+  tio.c_lflag = found.lflag;
+  tio.c_line = found.discipline;
+  std::memcpy(tio.c_cc, found.controlChars, sizeof tio.c_cc);
+  tio.c_ispeed = found.inputRate;
+  tio.c_ospeed = found.outputRate;
+  // TCSETS2 rather than TCSETSW2: a drain can wait for ever on a line that
+  // no longer sends. A hung-up line refuses at once, which is fine.
+  ::ioctl(fd, TCSETS2, &tio);
+}
 
 bool Configure(int fd, const SerialLineSettings& settings) {
   termios2 tio{};

@@ -1,7 +1,8 @@
 #pragma once
 // Everything the serial port needs of Linux's terminal interface, in one
-// place: opening a device path, the raw line settings, queue flushing, the
-// modem lines, the input queue's fill level and the line-error counters.
+// place: opening a device path, the raw line settings and the settings the
+// line was found with, queue flushing, the modem lines, the input queue's
+// fill level and the line-error counters.
 // Functions return false with the last-error value set.
 #include <string>
 
@@ -21,6 +22,17 @@ struct SerialLineErrors {
   long total = 0;
 };
 
+// A line's settings as the driver holds them, rate included: taken when the
+// port opens the line and put back when it closes it, so that the line is
+// left as it was found (a terminal opened by mistake keeps its line editing).
+struct SerialLineFound {
+  bool taken = false;
+  unsigned iflag = 0, oflag = 0, cflag = 0, lflag = 0;
+  unsigned char discipline = 0;
+  unsigned char controlChars[19] = {};
+  unsigned inputRate = 0, outputRate = 0;
+};
+
 namespace serial_line {
 
 // The device path of a port name: an absolute path stands as it is; "comN"
@@ -36,6 +48,15 @@ int Open(const std::string& path);
 
 // Gives up the exclusive use taken by Open; called before the line is closed.
 void Release(int fd);
+
+// Takes the line's settings into found before anything changes them.
+// ERROR_NOT_SUPPORTED for a descriptor that is no terminal.
+bool TakeSettings(int fd, SerialLineFound* found);
+
+// Puts taken settings back at once, without waiting for the output to drain:
+// a line that has gone away must not hold up the close, and a line that
+// refuses them is left as it is. Nothing is done unless settings were taken.
+void PutBackSettings(int fd, const SerialLineFound& found);
 
 // Raw line: the given framing, no flow control of any kind, receiver on,
 // reads return at once with what is queued. ERROR_NOT_SUPPORTED for a

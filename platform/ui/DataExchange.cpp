@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr const char* kIntegerPrompt = "Please enter an integer.";
+
 // Strict: optional blanks, an optional sign, digits, optional blanks; in range.
 bool ParseInteger(const CString& text, int* value) {
   const char* p = text;
@@ -70,10 +72,16 @@ void DDX_Text(CDataExchange* dx, int id, int& value) {
   }
   int parsed = 0;
   if (!ParseInteger(CWnd::FromHandle(control)->GetWindowText(), &parsed)) {
-    AfxMessageBox("Please enter an integer.", MB_ICONEXCLAMATION);
+    AfxMessageBox(kIntegerPrompt, MB_ICONEXCLAMATION);
     dx->Fail();
   }
   value = parsed;
+}
+
+void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum) {
+  if (!dx->m_bSaveAndValidate || (value >= minimum && value <= maximum)) return;
+  AfxMessageBox(kIntegerPrompt, MB_ICONEXCLAMATION);
+  dx->Fail();  // the focus goes to the control the number came from
 }
 
 void DDX_Text(CDataExchange* dx, int id, CString& value) {

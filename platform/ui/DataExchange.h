@@ -30,3 +30,7 @@ void DDX_Control(CDataExchange* dx, int id, CWnd& control);
 void DDX_Text(CDataExchange* dx, int id, int& value);
 void DDX_Text(CDataExchange* dx, int id, CString& value);
 void DDX_Check(CDataExchange* dx, int id, int& value);
+
+// Checks a number just read from its control against [minimum, maximum]; one
+// outside fails as a text that is no integer does, with the same prompt.
+void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum);

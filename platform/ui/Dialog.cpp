@@ -6,6 +6,7 @@
 #include "platform/afx/Exception.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/DialogWindow.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/WinApp.h"
 #include "platform/ui/Window.h"
@@ -103,7 +104,12 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate) {
   try {
     DoDataExchange(&dx);
   } catch (CUserException* e) {
-    e->Delete();
+    e->Delete();  // a field failed its check; the user has been told
+    return FALSE;
+  } catch (CException* e) {
+    // Anything else (a control that failed to bind, say) is told here, so
+    // that the caller, and a dialog's initialisation, can go on.
+    ReportFrameworkException(e);
     return FALSE;
   }
   return TRUE;

@@ -2,10 +2,12 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/afx/Exception.h"
 #include "platform/kernel/Event.h"
 #include "platform/kernel/Handle.h"
 #include "platform/kernel/Thread.h"
@@ -127,4 +129,11 @@ int AfxMessageBox(LPCTSTR text, UINT type, UINT /*helpId*/) {
   if (result != kShown) return static_cast<int>(result);
   WaitForSingleObject(answer->done, INFINITE);
   return IDOK;
+}
+
+void ReportFrameworkException(CException* e) {
+  char text[512] = {};
+  if (!e->GetErrorMessage(text, sizeof text)) std::snprintf(text, sizeof text, "%s", "An unexpected error occurred.");
+  e->Delete();
+  AfxMessageBox(text, MB_ICONHAND);
 }

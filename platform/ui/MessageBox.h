@@ -11,6 +11,12 @@
 
 int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0);
 
+class CException;
+// What the framework does with an exception that nobody caught: tells the
+// user what it says (a general text when it says nothing) in a box with the
+// stop icon, and deletes it.
+void ReportFrameworkException(CException* e);
+
 // For a main window that is closing while other threads may wait in its
 // boxes: answers every box open over it (IDOK) and every box asked for over
 // it from now on, until the window has gone. Window thread only.

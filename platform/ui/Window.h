@@ -17,6 +17,9 @@ HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND hwnd);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
+// BST_CHECKED, BST_INDETERMINATE or BST_UNCHECKED (also for anything that is
+// no check box).
+UINT IsDlgButtonChecked(HWND dialog, int id);
 // The frame in screen coordinates, as the window system reports it.
 BOOL GetWindowRect(HWND hwnd, LPRECT rect);
 // The client area: (0, 0, width, height).

@@ -1,6 +1,7 @@
 // The window functions on handles. Each does its work on the window's thread.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -124,6 +125,16 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 BOOL IsWindowEnabled(HWND hwnd) {
   return static_cast<BOOL>(
       WithRecord(hwnd, 0, [](WindowRecord&, QWidget& w) -> LRESULT { return w.isEnabled() ? TRUE : FALSE; }));
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+  return static_cast<UINT>(WithRecord(GetDlgItem(dialog, id), BST_UNCHECKED, [](WindowRecord&, QWidget& w) -> LRESULT {
+    auto* box = qobject_cast<QCheckBox*>(&w);
+    if (!box) return BST_UNCHECKED;
+    return box->checkState() == Qt::Checked ? BST_CHECKED
+           : box->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE
+                                                         : BST_UNCHECKED;
+  }));
 }
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {

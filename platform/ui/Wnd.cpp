@@ -1,7 +1,6 @@
 #include "platform/ui/Wnd.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
@@ -110,19 +109,6 @@ HWND CWnd::UnsubclassWindow() {
 
 // Messages -------------------------------------------------------------------
 
-namespace {
-
-// What the framework does with an exception a handler let go: tell the user,
-// as every handler's caller would otherwise have to.
-void ReportHandlerException(CException* e) {
-  char text[512] = {};
-  if (!e->GetErrorMessage(text, sizeof text)) std::snprintf(text, sizeof text, "%s", "An unexpected error occurred.");
-  e->Delete();
-  AfxMessageBox(text, MB_ICONHAND);
-}
-
-}  // namespace
-
 LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
   if (!wnd) return ::DefWindowProc(hwnd, message, wParam, lParam);
@@ -133,7 +119,7 @@ LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     result = wnd->WindowProc(message, wParam, lParam);
   } catch (CException* e) {
     result = message == WM_CREATE ? -1 : 0;
-    ReportHandlerException(e);
+    ReportFrameworkException(e);  // as every handler's caller would otherwise have to
   } catch (const std::exception& e) {
     result = message == WM_CREATE ? -1 : 0;
     AfxMessageBox(e.what(), MB_ICONHAND);
@@ -197,6 +183,7 @@ int CWnd::GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
 CWnd* CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
 BOOL CWnd::EnableWindow(BOOL enable) { return ::EnableWindow(m_hWnd, enable); }
 BOOL CWnd::IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
+UINT CWnd::IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id); }
 void CWnd::GetWindowRect(LPRECT rect) const { ::GetWindowRect(m_hWnd, rect); }
 void CWnd::GetClientRect(LPRECT rect) const { ::GetClientRect(m_hWnd, rect); }
 BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {

@@ -40,6 +40,7 @@ class CWnd : public CCmdTarget {
   CWnd* GetParent() const;
   BOOL EnableWindow(BOOL enable = TRUE);
   BOOL IsWindowEnabled() const;
+  UINT IsDlgButtonChecked(int id) const;
   void GetWindowRect(LPRECT rect) const;
   void GetClientRect(LPRECT rect) const;
   BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);

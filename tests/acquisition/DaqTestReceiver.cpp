@@ -37,7 +37,7 @@ Bytes ShortBlock(const std::vector<std::pair<int, std::uint8_t>>& counts) {
 
 void TestReceiver::SendDaqMessage(UINT message) {
   if (message == WM_DAQ_VALUE) {
-    m_log.push_back("value " + std::string(static_cast<const char*>(m_strValue)));
+    m_log.push_back("value " + std::to_string(m_block[0]));
     return;
   }
   const long long sum = std::accumulate(m_block, m_block + DAQ_CHANNELS, 0LL);

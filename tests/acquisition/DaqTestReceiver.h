@@ -32,8 +32,7 @@ class TestReceiver : public CDaqReceiver {
   CXYPointSet& Points() override { return m_points; }
   std::int32_t& RangeMin() override { return m_nRangeMin; }
   std::int32_t& RangeMax() override { return m_nRangeMax; }
-  CString& ValueText() override { return m_strValue; }
-  // Logs "data <min> <max> <sum of counts>" or "value <text>".
+  // Logs "data <min> <max> <sum of counts>" or "value <the block's first entry>".
   void SendDaqMessage(UINT message) override;
   // Logs "box <text> <type>".
   void ShowResponseBox(const char* text, UINT type) override;
@@ -44,7 +43,6 @@ class TestReceiver : public CDaqReceiver {
   CXYPointSet m_points;
   std::int32_t m_nRangeMin = DAQ_RANGE_EMPTY_MIN;
   std::int32_t m_nRangeMax = DAQ_RANGE_EMPTY_MAX;
-  CString m_strValue;
   std::vector<std::string> m_log;
 };
 

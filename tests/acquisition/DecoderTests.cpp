@@ -18,10 +18,23 @@ using Log = std::vector<std::string>;
 const std::string kStop = " 16";  // MB_ICONHAND
 const std::string kNote = " 48";  // MB_ICONEXCLAMATION
 
+// The decoder's clock, driven by the tests: the line's pauses are whatever a
+// case says they are.
+std::int64_t g_now = 0;
+std::int64_t Now() { return g_now; }
+
 class Decoder : public ::testing::Test {
  protected:
-  void SetUp() override { ResetDecoder(); }
-  void TearDown() override { ResetDecoder(); }
+  void SetUp() override {
+    g_now = 1'000'000;
+    SetDecoderClock(&Now);
+    SetDecoderLineSpeed(9600);
+    ResetDecoder();
+  }
+  void TearDown() override {
+    ResetDecoder();
+    SetDecoderClock(nullptr);
+  }
 
   Log Feed(const std::vector<Bytes>& chunks) {
     for (const Bytes& chunk : chunks) m_port.Queue(chunk);
@@ -62,9 +75,11 @@ std::vector<Conversation> Conversations() {
       {"block then value",
        {DataBlock({{100, 7}, {200, 3}}), Scalar(DAQ_RSP_QUERY, -7)},
        {"data 100 200 10", "value -7"}},
-      {"unknown codes take their payload",
-       {Scalar(8, DAQ_RSP_QUERY), Scalar(11, 0), Scalar(-4, -1), Scalar(DAQ_RSP_QUERY, 5)},
-       {"box Unknow command" + kNote, "box Unknow command" + kNote, "box Unknow command" + kNote, "value 5"}},
+      {"an unknown code takes its payload", {Scalar(8, DAQ_RSP_QUERY), Scalar(DAQ_RSP_QUERY, 5)},
+       {"box Unknow command" + kNote, "value 5"}},
+      {"a second unknown code drops the rest of the burst",
+       {Scalar(11, 0), Scalar(-4, -1), Scalar(DAQ_RSP_QUERY, 5), DataBlock({{1, 1}})},
+       {"box Unknow command" + kNote, "box Garbled answers from the instrument" + kStop}},
       {"short block between statuses",
        {Scalar(DAQ_RSP_START, 1), ShortBlock({{3, 1}, {7, 200}}), Scalar(DAQ_RSP_END, 0)},
        {"box Start Error" + kStop, "data 3 7 201", "box End DAQ" + kNote}},
@@ -134,6 +149,7 @@ TEST_F(Decoder, StatusRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("code " + std::to_string(c.code) + " value " + std::to_string(c.value));
+    ResetDecoder();  // each case is a conversation of its own
     TestReceiver rx;
     m_port.Queue(Scalar(c.code, c.value));
     Drain(m_port, rx);
@@ -187,9 +203,10 @@ TEST_F(Decoder, DataBlockExtendsTheRangeWithoutResettingIt) {
   EXPECT_EQ(rx.m_nRangeMax, 200);
 }
 
-// Over a real line: a header received before Close is completed by the
-// payload received after the next Open.
-TEST(DecoderOnALine, PendingHeaderSurvivesCloseAndOpen) {
+// Over a real line: Open flushes the line's queues, so the rest of an answer
+// whose header came before Close can never come; the reset at Open makes
+// the next bytes a header again.
+TEST(DecoderOnALine, ResetAtOpenDropsAHalfReceivedAnswer) {
   ResetDecoder();
   int master = -1, slave = -1;
   char path[128];
@@ -197,20 +214,153 @@ TEST(DecoderOnALine, PendingHeaderSurvivesCloseAndOpen) {
   TestReceiver rx;
   CPortIO_Com port;
   ASSERT_TRUE(port.Open(path));
-  const Bytes response = Scalar(DAQ_RSP_QUERY, -7);
-  ASSERT_EQ(::write(master, response.data(), 4), 4);
+  const Bytes block = DataBlock({{10, 3}});
+  ASSERT_EQ(::write(master, block.data(), 4), 4);
   ASSERT_TRUE(port.WaitForData(10000));
   ReceiveCallback(&port, static_cast<CDaqReceiver*>(&rx));
   ASSERT_TRUE(rx.m_log.empty());
   port.Close();
   ASSERT_TRUE(port.Open(path));
-  ASSERT_EQ(::write(master, response.data() + 4, 4), 4);
-  ASSERT_TRUE(port.WaitForData(10000));
-  ReceiveCallback(&port, static_cast<CDaqReceiver*>(&rx));
+  ResetDecoder(&rx);
+  const Bytes value = Scalar(DAQ_RSP_QUERY, -7);
+  ASSERT_EQ(::write(master, value.data(), value.size()), static_cast<ssize_t>(value.size()));
+  while (rx.m_log.empty()) {
+    ASSERT_TRUE(port.WaitForData(10000));
+    ReceiveCallback(&port, static_cast<CDaqReceiver*>(&rx));
+  }
   EXPECT_EQ(rx.m_log, Log{"value -7"});
   port.Close();
   ::close(slave);
   ::close(master);
+}
+
+// The line's pauses: bytes that arrive after `pause` milliseconds of silence.
+struct Arrival {
+  std::int64_t pause;
+  Bytes bytes;
+};
+
+Bytes Slice(const Bytes& all, std::size_t from, std::size_t to) {
+  return Bytes(all.begin() + static_cast<long>(from), all.begin() + static_cast<long>(std::min(to, all.size())));
+}
+
+std::vector<Arrival> InPieces(const Bytes& all, std::size_t piece, std::int64_t pause) {
+  std::vector<Arrival> arrivals;
+  for (std::size_t at = 0; at < all.size(); at += piece) arrivals.push_back({pause, Slice(all, at, at + piece)});
+  return arrivals;
+}
+
+Bytes Garbage(std::size_t count) {
+  std::mt19937 random(400);
+  Bytes bytes(count);
+  for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random());
+  return bytes;
+}
+
+TEST_F(Decoder, PausesOfTheLine) {
+  const std::string incomplete = "box Incomplete answer from the instrument" + kStop;
+  const std::string garbled = "box Garbled answers from the instrument" + kStop;
+  const std::string unknown = "box Unknow command" + kNote;
+  const Bytes block = DataBlock({{100, 7}, {200, 3}});
+  const std::string blockData = "data 100 200 10";
+  struct Case {
+    const char* name;
+    std::vector<Arrival> arrivals;
+    Log expected;
+  };
+  const Case cases[] = {
+      {"a block cut short, then a whole answer after the gap",
+       {{0, Slice(block, 0, 1004)}, {1001, Scalar(DAQ_RSP_QUERY, 5)}},
+       {incomplete, "value 5"}},
+      {"a header cut short", {{0, Slice(block, 0, 2)}, {1001, block}}, {incomplete, blockData}},
+      {"a pause as long as the gap is no break", {{0, Slice(block, 0, 1004)}, {1000, Slice(block, 1004, 40000)}},
+       {blockData}},
+      {"one-byte pieces with 30 ms pauses", InPieces(Join({Scalar(DAQ_RSP_QUERY, 9), block}), 1, 30),
+       {"value 9", blockData}},
+      {"unknown codes a gap apart are told each",
+       {{0, Scalar(8, 0)}, {1001, Scalar(11, 0)}, {1001, Scalar(DAQ_RSP_QUERY, 1)}},
+       {unknown, unknown, "value 1"}},
+      {"a burst out of step is dropped until the line is quiet",
+       {{0, Scalar(8, 0)}, {5, Scalar(11, 0)}, {5, block}, {999, Scalar(DAQ_RSP_QUERY, 2)}, {1001, block}},
+       {unknown, garbled, blockData}},
+      {"random bytes give at most two boxes", {{0, Garbage(400)}, {20, Garbage(400)}, {1001, block}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDecoder();
+    TestReceiver rx;
+    for (const Arrival& a : c.arrivals) {
+      g_now += a.pause;
+      m_port.Queue(a.bytes);
+      Drain(m_port, rx);
+    }
+    if (c.expected.empty()) {  // garbage: what it says is its own, but it ends well
+      ASSERT_FALSE(rx.m_log.empty());
+      EXPECT_EQ(rx.m_log.back(), blockData);
+      int boxes = 0;
+      for (const std::string& line : rx.m_log) boxes += line.rfind("box ", 0) == 0;
+      EXPECT_LE(boxes, 2);
+    } else {
+      EXPECT_EQ(rx.m_log, c.expected);
+    }
+  }
+}
+
+TEST(QuietGap, FollowsTheLineSpeedWithAFloorOfASecond) {
+  const std::pair<unsigned, unsigned> cases[] = {
+      {0, 1000}, {110, 11637}, {300, 4267}, {1200, 1067}, {9600, 1000}, {921600, 1000}, {4000000000u, 1000}};
+  for (auto [baud, ms] : cases) EXPECT_EQ(QuietGapMilliseconds(baud), ms) << baud << " Bd";
+}
+
+// Read and Clear prepare the range and the block on the window thread; while
+// the reader is receiving into them, the preparation waits for it.
+TEST_F(Decoder, PreparationsWaitForTheAnswerBeingReceived) {
+  const Bytes block = DataBlock({{100, 7}, {200, 3}});
+  struct Case {
+    const char* name;
+    std::size_t receivedBefore;  // bytes of the block received when the button is pressed
+    bool read;                   // Read, else Clear
+    Log expected;
+    std::int32_t minAfter, maxAfter, channel100After;
+  };
+  const Case cases[] = {
+      {"Clear while idle", 0, false, {"data 50 200 10"}, 50, 200, 7},
+      {"Clear in the middle of a block", 2000, false, {"data 50 200 10"}, 50, 200, 0},
+      {"Read while idle", 0, true, {"data 100 200 10"}, 100, 200, 7},
+      {"Read in the middle of a block", 2000, true, {"data 50 200 10"}, DAQ_RANGE_EMPTY_MIN, DAQ_RANGE_EMPTY_MAX, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDecoder();
+    TestReceiver rx;
+    rx.m_nRangeMin = 50;  // what earlier blocks left
+    rx.m_nRangeMax = 60;
+    m_port.Queue(Slice(block, 0, c.receivedBefore));
+    Drain(m_port, rx);
+    if (c.read)
+      PrepareRead(&rx);
+    else
+      PrepareClear(&rx);
+    m_port.Queue(Slice(block, c.receivedBefore, block.size()));
+    Drain(m_port, rx);
+    EXPECT_EQ(rx.m_log, c.expected);
+    EXPECT_EQ(rx.m_nRangeMin, c.minAfter);
+    EXPECT_EQ(rx.m_nRangeMax, c.maxAfter);
+    EXPECT_EQ(rx.m_block[100], c.channel100After);
+  }
+  // An answer dropped by a reset leaves its preparations to the reset.
+  TestReceiver rx;
+  rx.m_nRangeMin = 50;
+  rx.m_block[1000] = 5;
+  m_port.Queue(Slice(block, 0, 100));
+  Drain(m_port, rx);
+  PrepareRead(&rx);
+  PrepareClear(&rx);
+  EXPECT_EQ(rx.m_nRangeMin, 50);
+  EXPECT_EQ(rx.m_block[1000], 5);
+  ResetDecoder(&rx);
+  EXPECT_EQ(rx.m_nRangeMin, DAQ_RANGE_EMPTY_MIN);
+  EXPECT_EQ(rx.m_block[1000], 0);
 }
 
 }  // namespace

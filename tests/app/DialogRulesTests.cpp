@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include "AppFixtures.h"
+#include "graph/FakeGraphControl.h"
+#include "platform/ole/Guid.h"
 #include "platform/ui/Menu.h"
 
 namespace app_test {
@@ -91,19 +93,82 @@ TEST_F(DialogRules, CloseDisablesTheCommandsEvenWhenNeverOpened) {
   EXPECT_FALSE(dialog.m_port.IsOpen());
 }
 
-TEST_F(DialogRules, EmptyPresetFailsItsCheckAndOpenUsesThePreviousPortText) {
+// A field that fails its check drives nothing: Start sends nothing, Open
+// opens nothing (the line already open stays open, the port text stays what
+// it was), and Log Scale, which reads only its own check box, still works.
+TEST_F(DialogRules, AFieldThatFailsItsCheckDrivesNothing) {
   PtyLine line;
   CTessalyDlg dialog;
-  dialog.m_strPort = line.Path().c_str();
+  OpenOn(dialog, line);
+  const char* presets[] = {"", "2147483648", "-5", "12x", "99999999999999999999"};
+  bool log = false;
+  for (const char* preset : presets) {
+    SCOPED_TRACE(std::string("preset \"") + preset + "\"");
+    Type(dialog, IDC_PRESET, preset);
+    Click(dialog, IDC_START);
+    Click(dialog, IDC_STOP);  // what goes out next is Stop's record, not Start's
+    EXPECT_EQ(line.ReadCommand(), Scalar(DAQ_CMD_STOP, 0));
+    Type(dialog, IDC_PORT, "/nonexistent/tessaly-line");
+    Click(dialog, IDC_OPEN);
+    EXPECT_TRUE(dialog.m_port.IsOpen());
+    EXPECT_EQ(std::string(static_cast<const char*>(dialog.m_strPort)), line.Path());
+    ExpectCommandsEnabled(dialog, true);
+    Click(dialog, IDC_LOGSCALE);
+    log = !log;
+    EXPECT_EQ(Graph(dialog).state.axes.at(1).log, log);
+    ASSERT_EQ(m_boxes.size(), 2u) << "one for Start, one for Open, none for Log Scale";
+    for (const ui_test::BoxRecord& box : m_boxes) EXPECT_EQ(box.text, "Please enter an integer.");
+    m_boxes.clear();
+  }
+  // Once the field is right again, Start sends it.
+  Type(dialog, IDC_PRESET, "2147483647");
+  Click(dialog, IDC_START);
+  EXPECT_EQ(line.ReadCommand(), Scalar(DAQ_CMD_START, INT32_MAX));
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+// A graph control too old to attach is told at start-up, and start-up goes
+// on: the commands are disabled, the fields filled, the About entry and the
+// layout in place. The next graph operation tries the attach again.
+TEST_F(DialogRules, AGraphThatFailsToAttachLeavesTheDialogWhole) {
+  fake::RegisterFakeGraph();
+  fake::TheModel().scenario.version = "5.99";
+  const DialogTemplate* original = FindDialogTemplate(IDD_TESSALY_DIALOG);
+  DialogTemplate withFake = *original;
+  char fakeClass[64];
+  GuidToString(fake::CLSID_FakeGraph, fakeClass);
+  withFake.items[0].text = fakeClass;
+  RegisterDialogTemplate(IDD_TESSALY_DIALOG, &withFake);
+  struct Restore {
+    const DialogTemplate* t;
+    ~Restore() {
+      RegisterDialogTemplate(IDD_TESSALY_DIALOG, t);
+      fake::TheModel().scenario = {};
+    }
+  } restore{original};
+
+  CTessalyDlg dialog;
   ASSERT_TRUE(dialog.Create(IDD_TESSALY_DIALOG));
-  Type(dialog, IDC_PRESET, "");
-  Type(dialog, IDC_PORT, "/nonexistent/tessaly-line");
-  Click(dialog, IDC_OPEN);
-  ASSERT_EQ(m_boxes.size(), 1u) << "the framework's message, and no Open error";
-  EXPECT_NE(m_boxes[0].text, "Open com error");
-  EXPECT_EQ(std::string(static_cast<const char*>(dialog.m_strPort)), line.Path());
-  EXPECT_TRUE(dialog.m_port.IsOpen());
-  ExpectCommandsEnabled(dialog, true);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_NE(m_boxes[0].text.find("Found version: 5.99"), std::string::npos) << m_boxes[0].text;
+  ExpectCommandsEnabled(dialog, false);
+  EXPECT_EQ(Text(dialog, IDC_PRESET), "0");
+  EXPECT_EQ(Text(dialog, IDC_PORT), "com15");
+  CMenu* menu = dialog.GetSystemMenu(FALSE);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->GetMenuItemID(menu->GetMenuItemCount() - 1), IDM_ABOUTBOX);
+  EXPECT_EQ(dialog.m_layout.m_arrData.GetSize(), 1);
+  EXPECT_FALSE(WidgetOfWindow(dialog.m_hWnd)->windowIcon().isNull());
+
+  m_boxes.clear();
+  Click(dialog, IDC_LOGSCALE);  // tries again, and is told again
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_NE(m_boxes[0].text.find("Found version: 5.99"), std::string::npos);
+  m_boxes.clear();
+  fake::TheModel().scenario.version = "6.0";  // a control that answers now
+  Click(dialog, IDC_LOGSCALE);
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes.front().text;
+  EXPECT_TRUE(dialog.m_graph.IsAttached());
 }
 
 TEST_F(DialogRules, CommandsGoOutByteExact) {
@@ -117,7 +182,6 @@ TEST_F(DialogRules, CommandsGoOutByteExact) {
   };
   const Case cases[] = {
       {"1000", IDC_START, {0x01, 0, 0, 0, 0xE8, 0x03, 0, 0}},
-      {"", IDC_START, {0x01, 0, 0, 0, 0xE8, 0x03, 0, 0}},  // a failed check sends the previous preset
       {nullptr, IDC_STOP, {0x02, 0, 0, 0, 0, 0, 0, 0}},
       {nullptr, IDC_READ, {0x03, 0, 0, 0, 0, 0, 0, 0}},
       {nullptr, IDC_CLEAR, {0, 0, 0, 0, 0, 0, 0, 0}},

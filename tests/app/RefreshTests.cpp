@@ -67,6 +67,32 @@ TEST_F(Refresh, BlocksWithoutReadWidenTheRangeAgain) {
   EXPECT_EQ(XRange(Graph(dialog)), (Range{90, 210}));
 }
 
+// Each refresh without a Read widens the range by 5 more, but never past
+// what a full block can show: the peaks keep their width however many
+// blocks come unasked.
+TEST_F(Refresh, WideningStopsAtTheWidestRangeOfABlock) {
+  PtyLine line;
+  CTessalyDlg dialog;
+  OpenOn(dialog, line);
+  MessageCounter messages(dialog.m_hWnd);
+  struct Step {
+    std::vector<std::pair<int, std::int32_t>> counts;
+    Range expected;
+  };
+  const Step steps[] = {
+      {{{0, 1}, {8191, 1}}, {-5, 8196}},
+      {{{0, 1}, {8191, 1}}, {-5, 8196}},
+      {{{4000, 1}}, {-5, 8196}},
+  };
+  Click(dialog, IDC_READ);
+  int received = 0;
+  for (const Step& step : steps) {
+    line.Write(DataBlock(step.counts));
+    ASSERT_TRUE(messages.WaitFor(WM_DAQ_DATA, ++received));
+    EXPECT_EQ(XRange(Graph(dialog)), step.expected);
+  }
+}
+
 TEST_F(Refresh, ShortBlockPlotsEveryChannelWithItsBytes) {
   PtyLine line;
   CTessalyDlg dialog;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <exception>
+#include <string>
 #include <vector>
 
 #include "graph/GcExceptions.h"
@@ -66,19 +68,58 @@ TEST(GcMatrix, AccessOutsideGivesItsMessage) {
   }
 }
 
+// What resizing raises, as ThrownMessage tells it; an exception of the
+// standard library, which no handler of the framework catches, is named too.
+std::string ResizeFailure(Matrix& m, UINT rows, UINT columns) {
+  try {
+    return ThrownMessage<CMemoryException>([&] { m.SetSize(rows, columns, true); });
+  } catch (const std::exception& e) {
+    return std::string("<standard exception: ") + e.what() + ">";
+  }
+}
+
 TEST(GcMatrix, ASizeBeyondThirtyTwoBitsLeavesItEmpty) {
-  // 65536 x 65536 would wrap to 0 elements in 32 bits; 32768 x 65536 fits
-  // as a count but not as bytes.
-  for (UINT columns : {65536u, 32768u}) {
-    SCOPED_TRACE(columns);
+  // The byte count must fit in 32 bits. Products that wrap (in 32 bits, or
+  // even in 64 once multiplied by the element size) must not slip through.
+  struct Case {
+    UINT rows, columns;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {65536u, 65536u, "2^32 elements: 0 in 32 bits"},
+      {65536u, 32768u, "2^31 elements fit as a count, not as bytes"},
+      {1u << 30, 1u, "one element more than the bytes allow"},
+      {1u, 1u << 30, "the same, the other way round"},
+      {32768u, 32768u, "the same, as a square"},
+      {0xFFFFFFFFu, 2u, "a count beyond 32 bits"},
+      {0x80000000u, 0x80000000u, "2^62 elements: 0 bytes in 64 bits"},
+      {0xFFFFFFFFu, 0xC0000001u, "3 * 2^64 + 2^32 - 4 bytes: just under the limit in 64 bits"},
+      {0xFFFFFFFFu, 0xFFFFFFFFu, "the largest of all"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
     Matrix m;
     m.SetSize(2, 4, false);
-    EXPECT_EQ(ThrownMessage<CMemoryException>([&] { m.SetSize(65536, columns, true); }), "Out of memory.");
+    EXPECT_EQ(ResizeFailure(m, c.rows, c.columns), "Out of memory.");
     EXPECT_EQ(m.GetRows(), 0u);
     EXPECT_EQ(m.GetColumns(), 0u);
     EXPECT_NE(ThrownMessage<CGcMatrixAccessException>([&] { m(0, 0); }), "<nothing thrown>");
     m.SetSize(1, 1, false);  // still usable
     EXPECT_EQ(m(0, 0), 0);
+  }
+}
+
+// A dimension of 0 makes an empty matrix however large the other one is.
+TEST(GcMatrix, AnEmptyShapeOfAnyWidthIsTaken) {
+  for (const UINT other : {1u << 30, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(other);
+    Matrix m;
+    m.SetSize(other, 0, false);
+    EXPECT_EQ(m.GetRows(), other);
+    EXPECT_EQ(m.GetColumns(), 0u);
+    m.SetSize(0, other, false);
+    EXPECT_EQ(m.GetRows(), 0u);
+    EXPECT_EQ(m.GetColumns(), other);
   }
 }
 
