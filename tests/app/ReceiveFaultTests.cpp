@@ -49,6 +49,10 @@ Bytes Slice(const Bytes& all, std::size_t from, std::size_t to) {
 // received.
 class WatchedDlg : public CTessalyDlg {
  public:
+  // The reader may still ask for the block area (a Clear carried out after
+  // the last block): it is stopped while this part of the dialog lives.
+  ~WatchedDlg() override { m_port.Close(); }
+
   std::int32_t* BlockArea() override {
     {
       std::lock_guard guard(m_lock);
@@ -257,7 +261,8 @@ TEST_F(ReceiveFaults, ReadWhileABlockArrivesEmptiesTheRangeForItsOwnAnswer) {
   OpenOn(dialog, line);
   MessageCounter messages(dialog.m_hWnd);
   const auto range = [&] {
-    const GraphAxisState& x = Graph(dialog).state.axes.at(0);
+    const GraphTestView graph = Graph(dialog);
+    const GraphAxisState& x = graph.state.axes.at(0);
     return std::pair<double, double>(x.minimum, x.maximum);
   };
   Click(dialog, IDC_READ);

@@ -123,6 +123,10 @@ TEST_F(Refresh, ClearLeavesTheGraphAsItWas) {
   const GraphTestView before = Graph(dialog);
   Click(dialog, IDC_CLEAR);
   EXPECT_EQ(line.ReadCommand(), Bytes(8, 0));
+  // The block is zeroed once the reader is done with the last answer; the
+  // next answer's hand-over shows it.
+  line.Write(Scalar(DAQ_RSP_QUERY, 5));
+  ASSERT_TRUE(messages.WaitFor(WM_DAQ_VALUE, 1));
   EXPECT_EQ(dialog.m_block[10], 0);
   const GraphTestView after = Graph(dialog);
   EXPECT_EQ(after.state.plots.at(0).points.at(10).y, 3);
