@@ -9,6 +9,7 @@
 //                   click that button or box
 //   --wait-plot     wait until the next data block has been plotted and painted
 //   --wait-box      wait until a message box is shown, and print its text as a line
+//   --ok            press OK in the message box that is up, as the operator does
 //   --say=TEXT      print TEXT as a line on standard output
 //   --wait-stdin    wait for a line (or the end) on standard input
 //   --close         close the main window (the program then ends)
@@ -137,6 +138,10 @@ void RunNextStep() {
   } else if (step == "--wait-box") {
     g_waitingForBox = true;
     return WaitForEvent();
+  } else if (step == "--ok") {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+    }
   } else if (step == "--wait-stdin") {
     auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, [notifier] {
