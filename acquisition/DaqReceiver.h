@@ -24,4 +24,7 @@ class CDaqReceiver {
   virtual void SendDaqMessage(UINT message) = 0;
   // The application's message box, OK only.
   virtual void ShowResponseBox(const char* text, UINT type) = 0;
+  // Every complete response, before it is acted on: the code and the value
+  // (the block's first entry; meaningless for blocks).
+  virtual void NoteResponse(std::int32_t /*code*/, std::int32_t /*value*/) {}
 };

@@ -216,6 +216,7 @@ int ReceiveCallback(CPortIO* port, void* user) {
 void DispatchResponse(CDaqReceiver* dialog) {
   std::int32_t* block = dialog->BlockArea();
   const std::int32_t value = block[0];
+  dialog->NoteResponse(*dialog->RespCodeArea(), value);
   switch (*dialog->RespCodeArea()) {
     case DAQ_RSP_SHORT_BLOCK: {
       const BYTE* bytes = dialog->ShortBlockArea();

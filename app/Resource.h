@@ -23,6 +23,15 @@ enum : int {
   IDC_VALUE = 1011,
 };
 
+// Menu commands, numbered as the framework numbers its own.
+constexpr UINT IDR_MAINMENU = 129;
+constexpr UINT ID_FILE_OPEN = 0xE101;
+constexpr UINT ID_FILE_SAVE_AS = 0xE104;
+constexpr UINT ID_FILE_MRU_FILE1 = 0xE110;
+constexpr int kRecentFiles = 4;  // ID_FILE_MRU_FILE1 and the three after it
+constexpr UINT ID_APP_ABOUT = 0xE140;
+constexpr UINT ID_APP_EXIT = 0xE141;
+
 // File and product version, US English, code page 1252.
 constexpr const char* TESSALY_VERSION = "1.0.0.1";
 constexpr WORD TESSALY_VERSION_LANGUAGE = 0x0409;

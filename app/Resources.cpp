@@ -6,6 +6,7 @@
 #include "platform/afx/StringResources.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Gdi.h"
+#include "platform/ui/Menu.h"
 
 namespace {
 
@@ -47,7 +48,23 @@ const DialogTemplate kMainTemplate = {
         {IDC_LOGSCALE, DialogItemKind::AutoCheckBox, "Log Scale", 78, 136, 50, 13, WS_TABSTOP},
         {IDC_QUERY, DialogItemKind::PushButton, "XXX", 7, 179, 57, 13, WS_TABSTOP},
         {IDC_VALUE, DialogItemKind::Edit, nullptr, 76, 179, 52, 13, kEditStyle, nullptr, 0, "Value"},
-    }};
+    },
+    IDR_MAINMENU};
+
+// The recent files stand between the two separators of the File menu; the
+// grayed entry holds their place while there are none.
+const MenuTemplate kMainMenu = {
+    {0, "&File",
+     {
+         {ID_FILE_OPEN, "&Open Spectrum...\tCtrl+O", {}},
+         {ID_FILE_SAVE_AS, "Save Spectrum &As...\tCtrl+S", {}},
+         {0, nullptr, {}},
+         {ID_FILE_MRU_FILE1, "Recent File", {}},
+         {0, nullptr, {}},
+         {ID_APP_EXIT, "E&xit\tCtrl+Q", {}},
+     }},
+    {0, "&Help", {{ID_APP_ABOUT, "&About Tessaly...", {}}}},
+};
 
 }  // namespace
 
@@ -55,6 +72,7 @@ void RegisterTessalyResources() {
   static const bool once = [] {
     RegisterDialogTemplate(IDD_ABOUTBOX, &kAboutTemplate);
     RegisterDialogTemplate(IDD_TESSALY_DIALOG, &kMainTemplate);
+    RegisterMenuResource(IDR_MAINMENU, &kMainMenu);
     AfxRegisterStringResource(IDS_ABOUTBOX, "&About Tessaly...");
     RegisterIconResource(IDR_MAINFRAME, ":/tessaly/tessaly-16.png;:/tessaly/tessaly-32.png;:/tessaly/tessaly-48.png;"
                                         ":/tessaly/tessaly-256.png");

@@ -16,6 +16,7 @@ BOOL CTessalyApp::InitInstance() {
   RegisterTessalyResources();
   {
     CTessalyDlg dialog;
+    dialog.m_strOpenAtStart = m_strFileToOpen;
     m_pMainWnd = &dialog;
     dialog.DoModal();
     m_pMainWnd = nullptr;

@@ -52,6 +52,14 @@ BEGIN_MESSAGE_MAP(CTessalyDlg, CDialog)
   ON_BN_CLICKED(IDC_CLOSE, &CTessalyDlg::OnClosePort)
   ON_BN_CLICKED(IDC_LOGSCALE, &CTessalyDlg::OnLogScale)
   ON_BN_CLICKED(IDC_QUERY, &CTessalyDlg::OnQuery)
+  ON_COMMAND(ID_FILE_OPEN, &CTessalyDlg::OnFileOpen)
+  ON_COMMAND(ID_FILE_SAVE_AS, &CTessalyDlg::OnFileSaveAs)
+  AFX_ENTRY(WM_COMMAND, BN_CLICKED, ID_FILE_MRU_FILE1 + 0, self->OnRecentFile(ID_FILE_MRU_FILE1 + 0); return 0;)
+  AFX_ENTRY(WM_COMMAND, BN_CLICKED, ID_FILE_MRU_FILE1 + 1, self->OnRecentFile(ID_FILE_MRU_FILE1 + 1); return 0;)
+  AFX_ENTRY(WM_COMMAND, BN_CLICKED, ID_FILE_MRU_FILE1 + 2, self->OnRecentFile(ID_FILE_MRU_FILE1 + 2); return 0;)
+  AFX_ENTRY(WM_COMMAND, BN_CLICKED, ID_FILE_MRU_FILE1 + 3, self->OnRecentFile(ID_FILE_MRU_FILE1 + 3); return 0;)
+  ON_COMMAND(ID_APP_ABOUT, &CTessalyDlg::OnAppAbout)
+  ON_COMMAND(ID_APP_EXIT, &CTessalyDlg::OnAppExit)
 END_MESSAGE_MAP()
 
 void CTessalyDlg::DoDataExchange(CDataExchange* dx) {
@@ -83,6 +91,8 @@ BOOL CTessalyDlg::OnInitDialog() {
   m_layout.m_pParent = this;
   m_layout.AddControl(IDC_GRAPH, 0, 0, 1, 1);
   EnableCommands(FALSE);
+  RebuildRecentFiles();
+  if (!m_strOpenAtStart.empty()) OpenSpectrumFile(m_strOpenAtStart.c_str());
   return TRUE;
 }
 
@@ -122,6 +132,7 @@ void CTessalyDlg::OnOpen() {
   if (!UpdateData(TRUE)) return;  // a field that fails its check opens nothing
   if (SwitchPort(m_strPort)) {
     m_bLineLossTold = false;  // a new connection, whose loss is told again
+    m_measurement.Forget();   // and whose run is not known yet
     // The open flushed the line's queues: the rest of an answer begun on the
     // last connection can never come, so the next byte starts a header.
     ResetDecoder(this);
@@ -146,6 +157,7 @@ void CTessalyDlg::OnSize(UINT type, int cx, int cy) {
 
 void CTessalyDlg::OnStart() {
   if (!UpdateData(TRUE)) return;  // a preset that fails its check sends nothing
+  m_measurement.StartSent(m_nPreset);
   SendCommand(DAQ_CMD_START, m_nPreset);
 }
 
@@ -168,6 +180,7 @@ void CTessalyDlg::OnQuery() { SendCommand(DAQ_CMD_QUERY, 0); }
 LRESULT CTessalyDlg::OnDaqData(WPARAM, LPARAM) {
   m_nRangeMax = std::min(m_nRangeMax + kRangeMargin, kWidestMax);
   m_nRangeMin = std::max(m_nRangeMin - kRangeMargin, kWidestMin);
+  KeepShownBlock();
   if (m_graph.GetPlots().Count() < 1) return 0;
   m_graph.GetPlots().Item(1).PlotPoints(m_points.GetMatrix());
   m_graph.GetAxes().Item(1).SetRange(static_cast<double>(m_nRangeMin), static_cast<double>(m_nRangeMax));

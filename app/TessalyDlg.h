@@ -6,15 +6,19 @@
 // thread, handed to this window through two sent messages).
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "acquisition/DaqProtocol.h"
 #include "acquisition/DaqReceiver.h"
 #include "acquisition/XYPointSet.h"
+#include "app/Measurement.h"
 #include "app/Resource.h"
 #include "graph/GcGraph.h"
 #include "layout/SizePosWndCtrl.h"
 #include "platform/ui/Dialog.h"
 #include "port/PortIO_Com.h"
+#include "spectrum/Spectrum.h"
 
 class CTessalyDlg : public CDialog, public CDaqReceiver {
  public:
@@ -47,6 +51,16 @@ class CTessalyDlg : public CDialog, public CDaqReceiver {
   std::int32_t& RangeMax() override { return m_nRangeMax; }
   void SendDaqMessage(UINT message) override;
   void ShowResponseBox(const char* text, UINT type) override;
+  void NoteResponse(std::int32_t code, std::int32_t value) override { m_measurement.Response(code, value); }
+
+  // A spectrum file to show once the window is up (from the command line).
+  std::string m_strOpenAtStart;
+  // The run's times, as the instrument's responses tell them.
+  CMeasurement m_measurement;
+  // What the graph shows, for saving: the instrument's last block or the
+  // spectrum of the file last opened. Window thread only.
+  Spectrum m_shown;
+  bool m_bShowing = false;
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;
@@ -69,6 +83,11 @@ class CTessalyDlg : public CDialog, public CDaqReceiver {
   void OnClosePort();
   void OnLogScale();
   void OnQuery();
+  void OnFileOpen();
+  void OnFileSaveAs();
+  void OnRecentFile(UINT id);
+  void OnAppAbout();
+  void OnAppExit();
 
   DECLARE_MESSAGE_MAP()
 
@@ -89,4 +108,20 @@ class CTessalyDlg : public CDialog, public CDaqReceiver {
   // first), answering boxes the reader asks for meanwhile.
   BOOL SwitchPort(const char* settings);
   std::atomic<bool> m_bLineLossTold{false};
+
+  // Spectrum files: open, save and the recent ones. See TessalyDlgFiles.cpp.
+  // Shows a file's spectrum as a block is shown, or tells why it cannot.
+  BOOL OpenSpectrumFile(const CString& path);
+  void ShowSpectrum(const Spectrum& spectrum);
+  // The caption names the file shown; an empty name restores the plain one.
+  void NameShownFile(const CString& path);
+  void RememberFile(const CString& path);
+  void RebuildRecentFiles();
+  // The instrument's block just plotted, with what is known of its run.
+  void KeepShownBlock();
+  // The points of a file's spectrum: the graph keeps a reference to what it
+  // was handed only for the call, but a set of their own keeps the
+  // instrument's points the reader's alone.
+  std::unique_ptr<CXYPointSet> m_pFilePoints;
+  bool m_bCaptionNamesFile = false;
 };

@@ -2,7 +2,8 @@
 // Dialog templates as data: the caption, size and font of a dialog and its
 // controls in tab order, with positions in dialog units (a quarter of the
 // font's average character width, an eighth of its height). Modules
-// register their templates at start-up by resource id.
+// register their templates at start-up by resource id. A dialog with a menu
+// bar keeps these sizes and positions for its client area, below the bar.
 #include <vector>
 
 #include "platform/ui/WinDefs.h"
@@ -28,6 +29,7 @@ struct DialogTemplate {
   DWORD style;
   DWORD exStyle;
   std::vector<DialogItem> items;
+  UINT menuId = 0;  // a menu resource for the dialog's menu bar; 0: none
 };
 
 void RegisterDialogTemplate(UINT id, const DialogTemplate* dialogTemplate);

@@ -8,10 +8,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QWindowStateChangeEvent>
+#include <algorithm>
 
 #include "platform/ole/ClassRegistry.h"
 #include "platform/ole/Guid.h"
@@ -45,15 +47,16 @@ class DialogEvents final : public QObject {
     QWidget* w = r->widget;
     switch (event->type()) {
       case QEvent::Resize:
+        if (r->menuBar) r->menuBar->resize(w->width(), r->clientTop);
         if (!w->isMinimized())
-          Deliver(hwnd, WM_SIZE, w->isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED, SizeParam(w->size()));
+          Deliver(hwnd, WM_SIZE, w->isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED, ClientSize(*r));
         return false;
       case QEvent::WindowStateChange: {
         const auto* change = static_cast<QWindowStateChangeEvent*>(event);
         if (w->isMinimized())
           Deliver(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
         else if (change->oldState() & Qt::WindowMinimized)
-          Deliver(hwnd, WM_SIZE, w->isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED, SizeParam(w->size()));
+          Deliver(hwnd, WM_SIZE, w->isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED, ClientSize(*r));
         return false;
       }
       case QEvent::Close:
@@ -70,7 +73,7 @@ class DialogEvents final : public QObject {
       case QEvent::ContextMenu: {
         const QPoint at = static_cast<QContextMenuEvent*>(event)->pos();
         if (w->childAt(at)) return false;
-        TrackSystemMenu(hwnd, POINT{at.x(), at.y()});
+        TrackSystemMenu(hwnd, POINT{at.x(), at.y() - r->clientTop});
         return true;
       }
       default: return false;
@@ -78,8 +81,10 @@ class DialogEvents final : public QObject {
   }
 
  private:
-  static LPARAM SizeParam(const QSize& size) {
-    return MAKELPARAM(static_cast<WORD>(size.width()), static_cast<WORD>(size.height()));
+  // The client area's size: the window's, less the menu bar above it.
+  static LPARAM ClientSize(const WindowRecord& r) {
+    const QSize size = r.widget->size();
+    return MAKELPARAM(static_cast<WORD>(size.width()), static_cast<WORD>(std::max(0, size.height() - r.clientTop)));
   }
 
   // Enter is the dialog's OK command (or a click of the focused button, or
@@ -238,11 +243,21 @@ HWND CreateDialogWindow(const DialogTemplate& t, HWND owner, CWnd* object) {
   widget->setWindowTitle(QString::fromUtf8(t.caption ? t.caption : ""));
   const DialogBaseUnits units = BaseUnitsOf(font);
   const QRect client = Pixels(units, 0, 0, t.cx, t.cy);
-  widget->resize(client.size());
-  if (!(t.style & WS_THICKFRAME)) widget->setFixedSize(client.size());
 
   const HWND hwnd = CreateRecord(WindowKind::Dialog, 0, owner, widget, &AfxWndProc);
   WindowRecord* r = Record(hwnd);
+  if (t.menuId != 0) {
+    // The template's sizes are the client area's: the window grows by the bar.
+    r->clientTop = CreateMenuBar(hwnd, t.menuId);
+    if (r->clientTop < 0) {  // no such menu resource
+      ForgetAll(hwnd);
+      return nullptr;
+    }
+  }
+  const QSize outer = client.size() + QSize(0, r->clientTop);
+  widget->resize(outer);
+  if (!(t.style & WS_THICKFRAME)) widget->setFixedSize(outer);
+  if (r->menuBar) r->menuBar->resize(outer.width(), r->clientTop);
   r->hasSystemMenu = (t.style & WS_SYSMENU) != 0;
   if (r->hasSystemMenu)
     r->systemMenu = {{SC_RESTORE, "&Restore"}, {SC_MOVE, "&Move"},         {SC_SIZE, "&Size"}, {SC_MINIMIZE, "Mi&nimize"},
@@ -263,7 +278,7 @@ HWND CreateDialogWindow(const DialogTemplate& t, HWND owner, CWnd* object) {
       ForgetAll(hwnd);
       return nullptr;
     }
-    child->setGeometry(Pixels(units, item.x, item.y, item.cx, item.cy));
+    child->setGeometry(Pixels(units, item.x, item.y, item.cx, item.cy).translated(0, r->clientTop));
     child->setEnabled(!(item.style & WS_DISABLED));
     if (item.style & WS_TABSTOP) {
       child->setFocusPolicy(Qt::StrongFocus);

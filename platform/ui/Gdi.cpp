@@ -65,8 +65,11 @@ BOOL CDC::DrawIcon(int x, int y, HICON icon) { return ::DrawIcon(m_hDC, x, y, ic
 
 CPaintDC::CPaintDC(CWnd* window) {
   ui::WindowRecord* r = window ? ui::Record(window->m_hWnd) : nullptr;
-  if (r && r->widget && ui::PaintingWindow() == window->m_hWnd)
-    m_hDC = reinterpret_cast<HDC>(new QPainter(r->widget));
+  if (r && r->widget && ui::PaintingWindow() == window->m_hWnd) {
+    auto* painter = new QPainter(r->widget);
+    painter->translate(0, r->clientTop);  // drawing is in client coordinates
+    m_hDC = reinterpret_cast<HDC>(painter);
+  }
 }
 
 CPaintDC::~CPaintDC() { delete PainterOf(m_hDC); }

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <cerrno>
+#include <climits>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 
 #include "platform/ole/ComInit.h"
 #include "platform/ui/Gdi.h"
+#include "platform/ui/Profile.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/SendQueue.h"
 
@@ -40,6 +43,37 @@ BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 END_MESSAGE_MAP()
 
 CWinApp::CWinApp(LPCTSTR appName) : m_pszAppName(appName) { g_app = this; }
+
+ui::Profile& CWinApp::TheProfile() {
+  if (!m_pProfile) m_pProfile = std::make_unique<ui::Profile>(ui::Profile::DefaultPath());
+  return *m_pProfile;
+}
+
+CString CWinApp::GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue) {
+  if (!section || !entry) return CString(defaultValue);
+  const std::optional<std::string> value = TheProfile().Get(section, entry);
+  return value ? CString(value->data(), static_cast<int>(value->size())) : CString(defaultValue);
+}
+
+BOOL CWinApp::WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value) {
+  if (!section) return FALSE;
+  return TheProfile().Write(section, entry, value) ? TRUE : FALSE;
+}
+
+UINT CWinApp::GetProfileInt(LPCTSTR section, LPCTSTR entry, int defaultValue) {
+  if (!section || !entry) return static_cast<UINT>(defaultValue);
+  const std::optional<std::string> value = TheProfile().Get(section, entry);
+  if (!value || value->empty()) return static_cast<UINT>(defaultValue);
+  errno = 0;
+  char* end = nullptr;
+  const long long number = std::strtoll(value->c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || number < INT_MIN || number > UINT_MAX) return static_cast<UINT>(defaultValue);
+  return static_cast<UINT>(number);
+}
+
+BOOL CWinApp::WriteProfileInt(LPCTSTR section, LPCTSTR entry, int value) {
+  return WriteProfileString(section, entry, std::to_string(value).c_str());
+}
 
 CWinApp::~CWinApp() {
   if (g_app == this) g_app = nullptr;

@@ -2,9 +2,15 @@
 // The application object: one global instance whose InitInstance runs the
 // program. AfxWinMain, called from main(), sets up the window system and
 // hands over to it.
+#include <memory>
+
+#include "platform/afx/String.h"
 #include "platform/ui/MessageMap.h"
 
 class CWnd;
+namespace ui {
+class Profile;
+}
 
 class CWinApp : public CCmdTarget {
  public:
@@ -17,8 +23,17 @@ class CWinApp : public CCmdTarget {
 
   virtual BOOL InitInstance();
   virtual int ExitInstance();
-  // Registers where per-user settings would go; the system keeps none.
+  // Names the company of the settings; the profile stays in the
+  // application's own folder, $XDG_CONFIG_HOME/Tessaly (see Profile.h).
   void SetRegistryKey(LPCTSTR key);
+
+  // Profile settings. A null value removes the entry, a null entry the
+  // section; a write returns FALSE when the file could not be replaced.
+  CString GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue = nullptr);
+  BOOL WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value);
+  // The default too for an entry that is not a whole decimal number.
+  UINT GetProfileInt(LPCTSTR section, LPCTSTR entry, int defaultValue);
+  BOOL WriteProfileInt(LPCTSTR section, LPCTSTR entry, int value);
   HICON LoadIcon(UINT id) const;
   // There is no help file behind the help command.
   void OnHelp();
@@ -28,6 +43,12 @@ class CWinApp : public CCmdTarget {
   const char* m_pszRegistryKey = nullptr;
   // The command line after the program's name, arguments separated by blanks.
   const char* m_lpCmdLine = "";
+
+ private:
+  ui::Profile& TheProfile();
+  std::unique_ptr<ui::Profile> m_pProfile;
+
+ public:
 
   DECLARE_MESSAGE_MAP()
 };

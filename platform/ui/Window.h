@@ -22,8 +22,11 @@ BOOL IsWindowEnabled(HWND hwnd);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 // The frame in screen coordinates, as the window system reports it.
 BOOL GetWindowRect(HWND hwnd, LPRECT rect);
-// The client area: (0, 0, width, height).
+// The client area: (0, 0, width, height), below a menu bar.
 BOOL GetClientRect(HWND hwnd, LPRECT rect);
+// Between a window's client coordinates and the screen's.
+BOOL ClientToScreen(HWND hwnd, POINT* point);
+BOOL ScreenToClient(HWND hwnd, POINT* point);
 // For a child, x and y are in the parent's client area; for a top-level
 // window, on the screen. cx and cy are the outer size, frame included.
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);

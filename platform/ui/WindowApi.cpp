@@ -151,20 +151,40 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
 }
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
-  return static_cast<BOOL>(WithRecord(hwnd, FALSE, [rect](WindowRecord&, QWidget& w) -> LRESULT {
-    *rect = RECT{0, 0, w.width(), w.height()};
+  return static_cast<BOOL>(WithRecord(hwnd, FALSE, [rect](WindowRecord& r, QWidget& w) -> LRESULT {
+    *rect = RECT{0, 0, w.width(), std::max(0, w.height() - r.clientTop)};
+    return TRUE;
+  }));
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* point) {
+  return static_cast<BOOL>(WithRecord(hwnd, FALSE, [point](WindowRecord& r, QWidget& w) -> LRESULT {
+    const QPoint at = w.mapToGlobal(QPoint(point->x, point->y + r.clientTop));
+    *point = POINT{at.x(), at.y()};
+    return TRUE;
+  }));
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* point) {
+  return static_cast<BOOL>(WithRecord(hwnd, FALSE, [point](WindowRecord& r, QWidget& w) -> LRESULT {
+    const QPoint at = w.mapFromGlobal(QPoint(point->x, point->y));
+    *point = POINT{at.x(), at.y() - r.clientTop};
     return TRUE;
   }));
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND /*insertAfter*/, int x, int y, int cx, int cy, UINT flags) {
-  return static_cast<BOOL>(WithRecord(hwnd, FALSE, [=](WindowRecord&, QWidget& w) -> LRESULT {
+  return static_cast<BOOL>(WithRecord(hwnd, FALSE, [=](WindowRecord& r, QWidget& w) -> LRESULT {
     if (!(flags & SWP_NOSIZE)) {
       // The outer size includes the frame; Qt sizes the client area.
       const QSize frameExtra = w.isWindow() ? w.frameGeometry().size() - w.size() : QSize(0, 0);
       w.resize(std::max(0, cx - frameExtra.width()), std::max(0, cy - frameExtra.height()));
     }
-    if (!(flags & SWP_NOMOVE)) w.move(x, y);
+    if (!(flags & SWP_NOMOVE)) {
+      // A child's place is in its parent's client area, below a menu bar.
+      const WindowRecord* parent = w.isWindow() ? nullptr : Record(r.parent);
+      w.move(x, y + (parent ? parent->clientTop : 0));
+    }
     return TRUE;
   }));
 }

@@ -39,6 +39,9 @@ struct WindowRecord {
   std::vector<SystemMenuItem> systemMenu; // dialogs with a system menu only
   bool hasSystemMenu = false;
   std::unique_ptr<CMenu> systemMenuObject;  // what GetSystemMenu hands out
+  QPointer<QWidget> menuBar;                // a dialog's menu bar, above its client area
+  std::unique_ptr<CMenu> menuObject;        // what GetMenu hands out
+  int clientTop = 0;                        // the menu bar's height: where the client area begins
   bool destroying = false;
   int defaultButtonId = 0;
   HICON bigIcon = nullptr;

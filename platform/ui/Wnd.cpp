@@ -216,6 +216,18 @@ CMenu* CWnd::GetSystemMenu(BOOL /*revert*/) const {
   return r->systemMenuObject.get();
 }
 
+CMenu* CWnd::GetMenu() const {
+  ui::WindowRecord* r = ui::Record(m_hWnd);
+  return r ? r->menuObject.get() : nullptr;
+}
+
+void CWnd::DrawMenuBar() {
+  ui::OnWindowThread(m_hWnd, [this]() -> LRESULT {
+    if (ui::WindowRecord* r = ui::Record(m_hWnd); r && r->menuBar) r->menuBar->update();
+    return 0;
+  });
+}
+
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return ::SendMessage(m_hWnd, message, wParam, lParam);
 }

@@ -52,6 +52,10 @@ class CWnd : public CCmdTarget {
   CWnd* SetFocus();
   HICON SetIcon(HICON icon, BOOL bigIcon);
   CMenu* GetSystemMenu(BOOL revert) const;
+  // The window's menu bar, or null when it has none.
+  CMenu* GetMenu() const;
+  // The bar redraws itself when its items change; kept for callers that ask.
+  void DrawMenuBar();
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
   // Calls a method or property of a hosted control by dispatch id. The

@@ -10,7 +10,9 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QTimer>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 #include "acquisition/Decoder.h"
@@ -119,6 +121,10 @@ bool MessageCounter::WaitFor(UINT message, int count) {
 
 void AppTest::SetUp() {
   UiTest::SetUp();
+  char folder[] = "/tmp/tessaly-config-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  m_configHome = folder;
+  setenv("XDG_CONFIG_HOME", folder, 1);
   AfxEnableControlContainer();  // as the application's start-up does
   RegisterTessalyResources();
   RegisterGraphControl();
@@ -128,6 +134,7 @@ void AppTest::SetUp() {
 void AppTest::TearDown() {
   m_app.m_pMainWnd = nullptr;
   ResetDecoder();
+  std::filesystem::remove_all(m_configHome);
   UiTest::TearDown();
 }
 

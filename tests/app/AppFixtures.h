@@ -73,6 +73,9 @@ class AppTest : public ui_test::UiTest {
   void OpenOn(CTessalyDlg& dialog, const PtyLine& line);
 
   CWinApp m_app{"tessaly"};
+  // The test's own configuration folder ($XDG_CONFIG_HOME): the profile
+  // starts empty and the user's is never touched.
+  std::string m_configHome;
 };
 
 }  // namespace app_test
