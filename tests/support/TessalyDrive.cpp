@@ -10,6 +10,7 @@
 //   --wait-plot     wait until the next data block has been plotted and painted
 //   --wait-box      wait until a message box is shown, and print its text as a line
 //   --ok            press OK in the message box that is up, as the operator does
+//   --show-menu=N   open the menu bar's Nth menu (from 0) and leave it open
 //   --say=TEXT      print TEXT as a line on standard output
 //   --wait-stdin    wait for a line (or the end) on standard input
 //   --close         close the main window (the program then ends)
@@ -20,6 +21,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -142,6 +144,11 @@ void RunNextStep() {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
     }
+  } else if (step.rfind("--show-menu=", 0) == 0) {
+    QWidget* window = WidgetOfWindow(MainWindow());
+    QMenuBar* bar = window ? window->findChild<QMenuBar*>() : nullptr;
+    const int index = std::atoi(value().c_str());
+    if (bar && index >= 0 && index < bar->actions().size()) bar->setActiveAction(bar->actions()[index]);
   } else if (step == "--wait-stdin") {
     auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, [notifier] {
