@@ -11,6 +11,7 @@
 //   --wait-box      wait until a message box is shown, and print its text as a line
 //   --ok            press OK in the message box that is up, as the operator does
 //   --show-menu=N   open the menu bar's Nth menu (from 0) and leave it open
+//   --save=PATH     File > Save Spectrum As, the file box answered with PATH
 //   --say=TEXT      print TEXT as a line on standard output
 //   --wait-stdin    wait for a line (or the end) on standard input
 //   --close         close the main window (the program then ends)
@@ -34,6 +35,7 @@
 #include "acquisition/DaqProtocol.h"
 #include "app/Resource.h"
 #include "app/TessalyApp.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/Wnd.h"
@@ -144,6 +146,14 @@ void RunNextStep() {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
     }
+  } else if (step.rfind("--save=", 0) == 0) {
+    const std::string path = value();
+    SetFileDialogInterceptor([path](CFileDialog& box) {
+      box.SetPathName(path.c_str());
+      return static_cast<int>(IDOK);
+    });
+    SendMessage(MainWindow(), WM_COMMAND, ID_FILE_SAVE_AS, 0);
+    SetFileDialogInterceptor({});
   } else if (step.rfind("--show-menu=", 0) == 0) {
     QWidget* window = WidgetOfWindow(MainWindow());
     QMenuBar* bar = window ? window->findChild<QMenuBar*>() : nullptr;

@@ -24,17 +24,16 @@ class FileDialog : public UiTest {
     UiTest::TearDown();
   }
 
-  // Runs `answer` on the real box once it is the active modal widget; a box
-  // still open after the guard is rejected, so a test cannot hang.
+  // Runs `answer` on the real box from inside its modal loop (the box is
+  // shown before the loop runs); a box still open after the guard is
+  // rejected, so a test cannot hang.
   static INT_PTR RunBox(CFileDialog& dialog, std::function<void(QFileDialog&)> answer) {
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); box && box->isVisible()) {
-        poll.stop();
-        answer(*box);
-      }
+    QTimer::singleShot(0, [answer] {
+      auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      ASSERT_TRUE(box->isVisible());
+      answer(*box);
     });
-    poll.start(0);
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] {
