@@ -12,7 +12,7 @@
 #include "acquisition/DaqProtocol.h"
 #include "acquisition/DaqReceiver.h"
 #include "acquisition/XYPointSet.h"
-#include "app/Measurement.h"
+#include "acquisition/Measurement.h"
 #include "app/Resource.h"
 #include "graph/GcGraph.h"
 #include "layout/SizePosWndCtrl.h"

@@ -1,4 +1,4 @@
-#include "app/Measurement.h"
+#include "acquisition/Measurement.h"
 
 #include "acquisition/DaqProtocol.h"
 

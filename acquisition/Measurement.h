@@ -3,7 +3,8 @@
 // acknowledges Start and ends at "End DAQ" or an acknowledged Stop. A block
 // read while counting goes on is a snapshot, whose real time ends when it
 // arrives. The instrument reports no live time. Responses are noted on the
-// port's reader thread, blocks looked at on the window thread.
+// port's reader thread; blocks are looked at on the window thread in the
+// dialog, and on the reader thread as they arrive in tessaly-acq.
 #include <chrono>
 #include <cstdint>
 #include <ctime>
