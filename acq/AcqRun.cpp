@@ -52,7 +52,7 @@ int CAcqRun::Run() {
     m_report.Error("cannot open the line " + m_options.port + ": " + SystemMessageText(error), kExitOpen);
     return kExitOpen;
   }
-  const unsigned baud = LineBaud();
+  const unsigned baud = PortBaud(m_port);
   // A whole block at the line's speed, and time to spare for the instrument.
   const unsigned blockMs = baud ? static_cast<unsigned>((1000ull * (DAQ_BLOCK_BYTES + 8) * 10 + baud - 1) / baud) : 0;
   m_answerTime = std::chrono::milliseconds(10000 + blockMs);
@@ -62,17 +62,6 @@ int CAcqRun::Run() {
   const int code = Conversation();
   m_port.Close();  // joins the reader, which may still be in the decoder
   return code;
-}
-
-unsigned CAcqRun::LineBaud() {
-  VARIANT baud;
-  VariantInit(&baud);
-  const _PORTPARAM* param = nullptr;
-  for (BOOL more = m_port.EnumParams(&param, TRUE); more; more = m_port.EnumParams(&param, FALSE)) {
-    if (strcasecmp(param->name, "Baud") == 0 && m_port.GetParam(param->id, &baud) && baud.vt == VT_INT)
-      return baud.intVal > 0 ? static_cast<unsigned>(baud.intVal) : 0;
-  }
-  return 0;
 }
 
 int CAcqRun::Conversation() {

@@ -43,7 +43,6 @@ class CAcqRun {
   Outcome Fail(const std::string& message, int exitCode);
   Outcome Save(const std::string& path, const AcqEvent& block, const std::string& title);
   Outcome TakeSnapshot();
-  unsigned LineBaud();
 
   const AcqOptions& m_options;
   CAcqReport& m_report;

@@ -19,7 +19,7 @@
 #include "platform/ui/Window.h"
 
 namespace {
-constexpr int kRangeMargin = 5;  // channels shown beyond the occupied ones
+constexpr int kRangeMargin = CTessalyDlg::kRangeMargin;
 // Refreshes without a Read in between widen the range again; it stops at
 // what a full block can show, so the peaks never shrink to nothing.
 constexpr std::int32_t kWidestMin = -kRangeMargin;
@@ -136,7 +136,7 @@ void CTessalyDlg::OnOpen() {
     // The open flushed the line's queues: the rest of an answer begun on the
     // last connection can never come, so the next byte starts a header.
     ResetDecoder(this);
-    SetDecoderLineSpeed(LineBaud());
+    SetDecoderLineSpeed(PortBaud(m_port));
     m_port.SetRxHandler(&ReceiveCallback, static_cast<CDaqReceiver*>(this), &PortErrorCallback, this);
     EnableCommands(TRUE);
   } else {
@@ -211,17 +211,6 @@ void CTessalyDlg::SendCommand(std::int32_t code, std::int32_t value) {
   // A command lost on a closed port is not reported; one lost because the
   // line has gone is.
   if (!m_port.Write(&m_cmd, sizeof m_cmd) && GetLastError() == ERROR_DEVICE_NOT_CONNECTED) LineLostOnWrite();
-}
-
-unsigned CTessalyDlg::LineBaud() {
-  VARIANT baud;
-  VariantInit(&baud);
-  const _PORTPARAM* param = nullptr;
-  for (BOOL more = m_port.EnumParams(&param, TRUE); more; more = m_port.EnumParams(&param, FALSE)) {
-    if (CString(param->name).CompareNoCase("Baud") == 0 && m_port.GetParam(param->id, &baud) && baud.vt == VT_INT)
-      return baud.intVal > 0 ? static_cast<unsigned>(baud.intVal) : 0;
-  }
-  return 0;  // unknown: the quiet gap keeps its floor
 }
 
 // Window functions on handles may be called from any thread (the reader

@@ -25,6 +25,8 @@ class CTessalyDlg : public CDialog, public CDaqReceiver {
   explicit CTessalyDlg(CWnd* parent = nullptr);
 
   enum { IDD = IDD_TESSALY_DIALOG };
+  // Channels shown beyond the occupied ones, for a block and for a file.
+  static constexpr int kRangeMargin = 5;
 
   _DAQCMD m_cmd;
   std::int32_t m_nRespCode;
@@ -94,8 +96,6 @@ class CTessalyDlg : public CDialog, public CDaqReceiver {
  private:
   void SendCommand(std::int32_t code, std::int32_t value);
   void EnableCommands(BOOL enable);
-  // The speed the port's line was opened with, in bits per second.
-  unsigned LineBaud();
 
   // A line that goes away (adapter pulled, instrument off) is told to the
   // operator once per connection; the port is then closed as the Close

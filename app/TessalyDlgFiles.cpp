@@ -47,7 +47,7 @@ CString FileNameOf(const CString& path) {
 // The first channel and the last that hold anything, with the margin a
 // block gets, and never wider than the spectrum can show.
 std::pair<int, int> OccupiedRange(const std::vector<std::int32_t>& counts) {
-  constexpr int kMargin = 5;
+  constexpr int kMargin = CTessalyDlg::kRangeMargin;
   const int channels = static_cast<int>(counts.size());
   int first = channels, last = 0;
   for (int i = 0; i < channels; ++i) {

@@ -79,3 +79,7 @@ class CPortIO {
  private:
   std::mutex m_monitorLock;
 };
+
+// The speed of the port's line in bits per second, from its "Baud"
+// parameter; 0 when the port has none.
+unsigned PortBaud(CPortIO& port);

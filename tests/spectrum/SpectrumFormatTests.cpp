@@ -259,7 +259,7 @@ TEST(SpectrumFormatOfPath, ByExtensionInAnyCase) {
   EXPECT_EQ(FormatOfPath("b.csv"), SpectrumFormat::Csv);
   EXPECT_EQ(FormatOfPath("b.TXT"), SpectrumFormat::Csv);
   EXPECT_EQ(FormatOfPath("/a.spe/b"), std::nullopt);
-  EXPECT_EQ(FormatOfPath("b.spec"), std::nullopt);
+  EXPECT_EQ(FormatOfPath("b.spex"), std::nullopt);
 }
 
 }  // namespace
