@@ -60,6 +60,30 @@ CString FormatDouble(double value) {
   return error == std::errc() ? CString(text, static_cast<int>(last - text)) : CString();
 }
 
+CString FormatInteger(int value) {
+  CString text;
+  text.Format("%d", value);
+  return text;
+}
+
+// A number field: written with `format`; read with `parse`, or the user is
+// told `prompt` and the exchange fails with the field left as it was.
+template <class Number>
+void ExchangeNumber(CDataExchange* dx, int id, Number& value, bool (*parse)(const CString&, Number*),
+                    CString (*format)(Number), const char* prompt) {
+  HWND control = dx->PrepareEditCtrl(id);
+  if (!dx->m_bSaveAndValidate) {
+    SetWindowText(control, format(value));
+    return;
+  }
+  Number parsed{};
+  if (!parse(CWnd::FromHandle(control)->GetWindowText(), &parsed)) {
+    AfxMessageBox(prompt, MB_ICONEXCLAMATION);
+    dx->Fail();
+  }
+  value = parsed;
+}
+
 }  // namespace
 
 HWND CDataExchange::PrepareCtrl(int id) {
@@ -91,19 +115,7 @@ void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
 }
 
 void DDX_Text(CDataExchange* dx, int id, int& value) {
-  HWND control = dx->PrepareEditCtrl(id);
-  if (!dx->m_bSaveAndValidate) {
-    CString text;
-    text.Format("%d", value);
-    SetWindowText(control, text);
-    return;
-  }
-  int parsed = 0;
-  if (!ParseInteger(CWnd::FromHandle(control)->GetWindowText(), &parsed)) {
-    AfxMessageBox(kIntegerPrompt, MB_ICONEXCLAMATION);
-    dx->Fail();
-  }
-  value = parsed;
+  ExchangeNumber(dx, id, value, &ParseInteger, &FormatInteger, kIntegerPrompt);
 }
 
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum) {
@@ -113,17 +125,7 @@ void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum) {
 }
 
 void DDX_Text(CDataExchange* dx, int id, double& value) {
-  HWND control = dx->PrepareEditCtrl(id);
-  if (!dx->m_bSaveAndValidate) {
-    SetWindowText(control, FormatDouble(value));
-    return;
-  }
-  double parsed = 0;
-  if (!ParseDouble(CWnd::FromHandle(control)->GetWindowText(), &parsed)) {
-    AfxMessageBox(kNumberPrompt, MB_ICONEXCLAMATION);
-    dx->Fail();
-  }
-  value = parsed;
+  ExchangeNumber(dx, id, value, &ParseDouble, &FormatDouble, kNumberPrompt);
 }
 
 void DDV_MinMaxDouble(CDataExchange* dx, double value, double minimum, double maximum) {

@@ -19,6 +19,8 @@ constexpr UINT kStatusMenu = 921;
 constexpr UINT kLineState = 0xE900;  // a pane whose id has a string resource
 constexpr UINT kCounts = 0xE901;
 
+const UINT kThreeIds[] = {ID_SEPARATOR, kLineState, kCounts};
+
 const MenuTemplate kMenuResource = {{0, "&File", {{0xE141, "E&xit", {}}}}};
 
 const DialogTemplate kWithMenu = {
@@ -36,6 +38,13 @@ class StatusBar : public UiTest {
     RegisterMenuResource(kStatusMenu, &kMenuResource);
     RegisterDialogTemplate(kStatusMenuDialog, &kWithMenu);
     AfxRegisterStringResource(kLineState, "Closed");
+  }
+
+  // A dialog with a bar of three panes: a message, the line's state, the counts.
+  static void ThreePanes(FieldsDialog& dialog, CStatusBar& bar) {
+    ASSERT_TRUE(dialog.Create(kFieldsDialog));
+    ASSERT_TRUE(bar.Create(&dialog));
+    ASSERT_TRUE(bar.SetIndicators(kThreeIds, 3));
   }
 
   static QWidget* Widget(HWND hwnd) { return WidgetOfWindow(hwnd); }
@@ -116,11 +125,8 @@ TEST_F(StatusBar, GoingAloneItGivesItsHeightBack) {
 
 TEST_F(StatusBar, PanesTakeTheirWidthsAndTheStretchedOneTheRest) {
   FieldsDialog dialog;
-  ASSERT_TRUE(dialog.Create(kFieldsDialog));
   CStatusBar bar;
-  ASSERT_TRUE(bar.Create(&dialog));
-  const UINT ids[] = {ID_SEPARATOR, kLineState, kCounts};
-  ASSERT_TRUE(bar.SetIndicators(ids, 3));
+  ASSERT_NO_FATAL_FAILURE(ThreePanes(dialog, bar));
   bar.SetPaneInfo(0, ID_SEPARATOR, SBPS_STRETCH, 0);
   bar.SetPaneInfo(1, kLineState, SBPS_NORMAL, 80);
   bar.SetPaneInfo(2, kCounts, SBPS_NORMAL, 120);
@@ -139,19 +145,16 @@ TEST_F(StatusBar, PanesTakeTheirWidthsAndTheStretchedOneTheRest) {
   EXPECT_EQ(panes[1]->width(), 80);
   EXPECT_EQ(panes[2]->geometry().right(), strip->width() - 1);
 
-  EXPECT_FALSE(bar.SetIndicators(ids, -1));
-  EXPECT_FALSE(bar.SetIndicators(ids, 100000));  // refused before the ids are read
+  EXPECT_FALSE(bar.SetIndicators(kThreeIds, -1));
+  EXPECT_FALSE(bar.SetIndicators(kThreeIds, 100000));  // refused before the ids are read
   EXPECT_EQ(Panes(bar).size(), 3u);
   dialog.DestroyWindow();
 }
 
 TEST_F(StatusBar, PanesKeepTheirTextsIdsAndNames) {
   FieldsDialog dialog;
-  ASSERT_TRUE(dialog.Create(kFieldsDialog));
   CStatusBar bar;
-  ASSERT_TRUE(bar.Create(&dialog));
-  const UINT ids[] = {ID_SEPARATOR, kLineState, kCounts};
-  ASSERT_TRUE(bar.SetIndicators(ids, 3));
+  ASSERT_NO_FATAL_FAILURE(ThreePanes(dialog, bar));
   EXPECT_EQ(bar.GetPaneText(1), CString("Closed"));  // the id's string resource
   EXPECT_EQ(bar.GetPaneText(2), CString(""));
 
