@@ -29,6 +29,7 @@ const char* SystemMessageText(DWORD code) {
     case ERROR_DEVICE_NOT_CONNECTED: return "The device is not connected.";
     case ERROR_INVALID_WINDOW_HANDLE: return "Invalid window handle.";
     case ERROR_TIMEOUT: return "This operation returned because the timeout period expired.";
+    case ERROR_NOT_ENOUGH_QUOTA: return "Not enough quota is available to process this command.";
     default: return "Unknown error.";
   }
 }

@@ -1,12 +1,14 @@
 #include "platform/ui/DataExchange.h"
 
 #include <QCheckBox>
-#include <QLineEdit>
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/afx/Exception.h"
+#include "platform/ui/EditControl.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/Window.h"
@@ -31,6 +33,57 @@ bool ParseInteger(const CString& text, int* value) {
   return true;
 }
 
+constexpr const char* kNumberPrompt = "Please enter a number.";
+
+// Strict and the same in every locale: optional blanks, an optional sign, a
+// decimal number with '.' as its point and an optional exponent, optional
+// blanks. Not a number, infinity or a value beyond double's range fail.
+bool ParseDouble(const CString& text, double* value) {
+  const char* p = text;
+  const char* end = p + text.GetLength();
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  while (end > p && (end[-1] == ' ' || end[-1] == '\t')) --end;
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  if (p == end || *p == '+' || *p == '-') return false;  // one sign at most
+  double parsed = 0;
+  const auto [last, error] = std::from_chars(p, end, parsed, std::chars_format::general);
+  if (error != std::errc() || last != end || !std::isfinite(parsed)) return false;
+  *value = negative ? -parsed : parsed;
+  return true;
+}
+
+// The shortest text that reads back as the same double.
+CString FormatDouble(double value) {
+  char text[64];
+  const auto [last, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? CString(text, static_cast<int>(last - text)) : CString();
+}
+
+CString FormatInteger(int value) {
+  CString text;
+  text.Format("%d", value);
+  return text;
+}
+
+// A number field: written with `format`; read with `parse`, or the user is
+// told `prompt` and the exchange fails with the field left as it was.
+template <class Number>
+void ExchangeNumber(CDataExchange* dx, int id, Number& value, bool (*parse)(const CString&, Number*),
+                    CString (*format)(Number), const char* prompt) {
+  HWND control = dx->PrepareEditCtrl(id);
+  if (!dx->m_bSaveAndValidate) {
+    SetWindowText(control, format(value));
+    return;
+  }
+  Number parsed{};
+  if (!parse(CWnd::FromHandle(control)->GetWindowText(), &parsed)) {
+    AfxMessageBox(prompt, MB_ICONEXCLAMATION);
+    dx->Fail();
+  }
+  value = parsed;
+}
+
 }  // namespace
 
 HWND CDataExchange::PrepareCtrl(int id) {
@@ -50,8 +103,7 @@ HWND CDataExchange::PrepareEditCtrl(int id) {
 void CDataExchange::Fail() {
   if (m_bSaveAndValidate && m_hWndLastControl) {
     SetFocus(m_hWndLastControl);
-    if (auto* edit = qobject_cast<QLineEdit*>(WidgetOfWindow(m_hWndLastControl)); edit && m_bEditLastControl)
-      edit->selectAll();
+    if (m_bEditLastControl) ui::SelectEditText(WidgetOfWindow(m_hWndLastControl));
   }
   AfxThrowUserException();
 }
@@ -63,25 +115,24 @@ void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
 }
 
 void DDX_Text(CDataExchange* dx, int id, int& value) {
-  HWND control = dx->PrepareEditCtrl(id);
-  if (!dx->m_bSaveAndValidate) {
-    CString text;
-    text.Format("%d", value);
-    SetWindowText(control, text);
-    return;
-  }
-  int parsed = 0;
-  if (!ParseInteger(CWnd::FromHandle(control)->GetWindowText(), &parsed)) {
-    AfxMessageBox(kIntegerPrompt, MB_ICONEXCLAMATION);
-    dx->Fail();
-  }
-  value = parsed;
+  ExchangeNumber(dx, id, value, &ParseInteger, &FormatInteger, kIntegerPrompt);
 }
 
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum) {
   if (!dx->m_bSaveAndValidate || (value >= minimum && value <= maximum)) return;
   AfxMessageBox(kIntegerPrompt, MB_ICONEXCLAMATION);
   dx->Fail();  // the focus goes to the control the number came from
+}
+
+void DDX_Text(CDataExchange* dx, int id, double& value) {
+  ExchangeNumber(dx, id, value, &ParseDouble, &FormatDouble, kNumberPrompt);
+}
+
+void DDV_MinMaxDouble(CDataExchange* dx, double value, double minimum, double maximum) {
+  if (!dx->m_bSaveAndValidate || (value >= minimum && value <= maximum)) return;
+  const CString prompt = "Please enter a number between " + FormatDouble(minimum) + " and " + FormatDouble(maximum) + ".";
+  AfxMessageBox(prompt, MB_ICONEXCLAMATION);
+  dx->Fail();
 }
 
 void DDX_Text(CDataExchange* dx, int id, CString& value) {

@@ -29,8 +29,15 @@ class CDataExchange {
 void DDX_Control(CDataExchange* dx, int id, CWnd& control);
 void DDX_Text(CDataExchange* dx, int id, int& value);
 void DDX_Text(CDataExchange* dx, int id, CString& value);
+// A decimal number, read and written the same in every locale ('.' as the
+// point, an optional exponent); written as the shortest text that reads
+// back as the same value. Text that is no finite number fails the exchange
+// with "Please enter a number.".
+void DDX_Text(CDataExchange* dx, int id, double& value);
 void DDX_Check(CDataExchange* dx, int id, int& value);
 
 // Checks a number just read from its control against [minimum, maximum]; one
 // outside fails as a text that is no integer does, with the same prompt.
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum);
+// The same for a decimal number; the prompt names the range.
+void DDV_MinMaxDouble(CDataExchange* dx, double value, double minimum, double maximum);

@@ -7,16 +7,15 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
 
 #include "platform/ole/ClassRegistry.h"
 #include "platform/ole/Guid.h"
+#include "platform/ui/EditControl.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/HostedControl.h"
 #include "platform/ui/Menu.h"
@@ -47,7 +46,7 @@ class DialogEvents final : public QObject {
     QWidget* w = r->widget;
     switch (event->type()) {
       case QEvent::Resize:
-        if (r->menuBar) r->menuBar->resize(w->width(), r->clientTop);
+        PlaceBars(*r);
         if (!w->isMinimized())
           Deliver(hwnd, WM_SIZE, w->isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED, ClientSize(*r));
         return false;
@@ -81,10 +80,10 @@ class DialogEvents final : public QObject {
   }
 
  private:
-  // The client area's size: the window's, less the menu bar above it.
+  // The client area's size: the window's, less the menu bar above it and
+  // the status bar below it.
   static LPARAM ClientSize(const WindowRecord& r) {
-    const QSize size = r.widget->size();
-    return MAKELPARAM(static_cast<WORD>(size.width()), static_cast<WORD>(std::max(0, size.height() - r.clientTop)));
+    return MAKELPARAM(static_cast<WORD>(r.widget->width()), static_cast<WORD>(ClientHeight(r)));
   }
 
   // Enter is the dialog's OK command (or a click of the focused button, or
@@ -169,17 +168,7 @@ QWidget* CreateItem(const DialogItem& item, QWidget* parent, HWND dialog, Window
       *kind = WindowKind::CheckBox;
       return box;
     }
-    case DialogItemKind::Edit: {
-      auto* edit = new QLineEdit(parent);
-      if (item.accessibleName) {
-        // Edits have no labels: this names them for screen readers and hovers.
-        edit->setAccessibleName(QString::fromUtf8(item.accessibleName));
-        edit->setToolTip(QString::fromUtf8(item.accessibleName));
-      }
-      if (item.style & ES_NUMBER) edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
-      *kind = WindowKind::Edit;
-      return edit;
-    }
+    case DialogItemKind::Edit: *kind = WindowKind::Edit; return CreateEditControl(item, parent);
     case DialogItemKind::Text: {
       auto* label = new QLabel(parent);
       label->setTextFormat(Qt::PlainText);

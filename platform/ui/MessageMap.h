@@ -74,5 +74,6 @@ class CCmdTarget : public CObject {
                          static_cast<short>(HIWORD(static_cast<UINT_PTR>(lParam))));                        \
             return 0;)
 #define ON_WM_SYSCOMMAND() AFX_ENTRY(WM_SYSCOMMAND, 0, 0, self->OnSysCommand(static_cast<UINT>(wParam), lParam); return 0;)
+#define ON_WM_TIMER() AFX_ENTRY(WM_TIMER, 0, 0, self->OnTimer(static_cast<UINT_PTR>(wParam)); return 0;)
 #define ON_WM_QUERYDRAGICON() \
   AFX_ENTRY(WM_QUERYDRAGICON, 0, 0, return reinterpret_cast<LRESULT>(self->OnQueryDragIcon());)

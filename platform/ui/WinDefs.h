@@ -73,6 +73,7 @@ constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_USER = 0x0400;
 
 // WM_SIZE kinds.
@@ -143,6 +144,11 @@ constexpr UINT MF_CHECKED = 0x0008;
 constexpr UINT MF_POPUP = 0x0010;
 constexpr UINT MF_SEPARATOR = 0x0800;
 
+// Timer periods: shorter ones are raised to the minimum, so that no timer
+// can keep its thread busy; longer ones are cut to the maximum.
+constexpr UINT USER_TIMER_MINIMUM = 0x0000000A;
+constexpr UINT USER_TIMER_MAXIMUM = 0x7FFFFFFF;
+
 // Window data.
 constexpr int GWLP_WNDPROC = -4;
 constexpr int GWLP_ID = -12;
@@ -155,6 +161,8 @@ constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
 constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
 constexpr DWORD WS_GROUP = 0x00020000;
+constexpr DWORD WS_HSCROLL = 0x00100000;
+constexpr DWORD WS_VSCROLL = 0x00200000;
 constexpr DWORD WS_THICKFRAME = 0x00040000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
 constexpr DWORD WS_BORDER = 0x00800000;
@@ -166,6 +174,10 @@ constexpr DWORD DS_MODALFRAME = 0x00000080;
 constexpr DWORD DS_SETFONT = 0x00000040;
 constexpr DWORD DS_FIXEDSYS = 0x00000008;
 constexpr DWORD DS_SHELLFONT = DS_SETFONT | DS_FIXEDSYS;
+constexpr DWORD ES_MULTILINE = 0x00000004;
+constexpr DWORD ES_AUTOVSCROLL = 0x00000040;
 constexpr DWORD ES_AUTOHSCROLL = 0x00000080;
+constexpr DWORD ES_READONLY = 0x00000800;
+constexpr DWORD ES_WANTRETURN = 0x00001000;
 constexpr DWORD ES_NUMBER = 0x00002000;
 constexpr DWORD SS_NOPREFIX = 0x00000080;

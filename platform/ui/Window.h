@@ -4,6 +4,12 @@
 #include "platform/ui/WinDefs.h"
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Queues the message for the window's thread and returns at once; it is
+// delivered later through the window's procedure, after those posted before
+// it, unless the window has gone by then (see PostedMessages.h). FALSE with
+// ERROR_INVALID_WINDOW_HANDLE for a dead window, with ERROR_NOT_ENOUGH_QUOTA
+// while the window's thread has kPostedMessageQuota messages waiting.
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // GWLP_WNDPROC replaces the window's procedure and returns the old one;
@@ -41,3 +47,14 @@ BOOL SetWindowText(HWND hwnd, LPCTSTR text);
 int GetWindowText(HWND hwnd, char* buffer, int maxCount);
 int GetWindowTextLength(HWND hwnd);
 int GetSystemMetrics(int index);
+
+// Sends the window WM_TIMER with the id every `elapse` ms (raised to
+// USER_TIMER_MINIMUM) from its thread's event loop, until KillTimer or the
+// window's end. Setting an id that runs restarts it with the new period.
+// The id on success; 0 for a dead window (ERROR_INVALID_WINDOW_HANDLE), for
+// id 0, which would read as failure, or for a timer procedure, which this
+// layer does not call (both ERROR_INVALID_PARAMETER).
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, void* timerProc);
+// Stops the timer: no WM_TIMER for it arrives afterwards, not even one that
+// was due. FALSE when the window has no such timer.
+BOOL KillTimer(HWND hwnd, UINT_PTR id);

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QScreen>
 #include <QWindow>
 
@@ -13,6 +12,7 @@
 
 #include "platform/kernel/LastError.h"
 #include "platform/ole/Unknown.h"
+#include "platform/ui/EditControl.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowRecord.h"
 #include "platform/ui/Wnd.h"
@@ -152,7 +152,7 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
   return static_cast<BOOL>(WithRecord(hwnd, FALSE, [rect](WindowRecord& r, QWidget& w) -> LRESULT {
-    *rect = RECT{0, 0, w.width(), std::max(0, w.height() - r.clientTop)};
+    *rect = RECT{0, 0, w.width(), ui::ClientHeight(r)};
     return TRUE;
   }));
 }
@@ -250,9 +250,8 @@ HWND GetFocus() {
 BOOL SetWindowText(HWND hwnd, LPCTSTR text) {
   return static_cast<BOOL>(WithRecord(hwnd, FALSE, [text](WindowRecord& r, QWidget& w) -> LRESULT {
     const QString value = QString::fromUtf8(text ? text : "");
-    if (auto* edit = qobject_cast<QLineEdit*>(&w))
-      edit->setText(value);
-    else if (r.kind == WindowKind::Dialog)
+    if (ui::SetEditText(&w, value)) return TRUE;
+    if (r.kind == WindowKind::Dialog)
       w.setWindowTitle(value);
     else if (auto* button = qobject_cast<QAbstractButton*>(&w))
       button->setText(value);
@@ -264,7 +263,7 @@ BOOL SetWindowText(HWND hwnd, LPCTSTR text) {
 
 namespace {
 QString TextOf(const WindowRecord& r, const QWidget& w) {
-  if (auto* edit = qobject_cast<const QLineEdit*>(&w)) return edit->text();
+  if (QString text; ui::GetEditText(&w, &text)) return text;
   if (r.kind == WindowKind::Dialog) return w.windowTitle();
   if (auto* button = qobject_cast<const QAbstractButton*>(&w)) return button->text();
   if (auto* label = qobject_cast<const QLabel*>(&w)) return label->text();

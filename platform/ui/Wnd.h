@@ -57,6 +57,12 @@ class CWnd : public CCmdTarget {
   // The bar redraws itself when its items change; kept for callers that ask.
   void DrawMenuBar();
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  // Queued for the window's thread; see ::PostMessage.
+  BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  // WM_TIMER with the id every `elapse` ms, reaching OnTimer through
+  // ON_WM_TIMER(); timerProc must be null. See ::SetTimer.
+  UINT_PTR SetTimer(UINT_PTR id, UINT elapse, void* timerProc);
+  BOOL KillTimer(UINT_PTR id);
 
   // Calls a method or property of a hosted control by dispatch id. The
   // parameter list is a string of VT_ codes (VTS_I4, VTS_R8, VTS_BOOL,
@@ -83,6 +89,7 @@ class CWnd : public CCmdTarget {
   void OnPaint();
   void OnSize(UINT type, int cx, int cy);
   void OnSysCommand(UINT id, LPARAM lParam);
+  void OnTimer(UINT_PTR id);
   HCURSOR OnQueryDragIcon();
 
   WNDPROC m_pfnSuper = nullptr;  // the procedure the framework's displaced

@@ -167,6 +167,20 @@ void UiTest::TearDown() {
   EXPECT_EQ(windows, 0) << "windows left behind";
 }
 
+bool LoopWait::Run(int guardMs) {
+  if (m_finished) return true;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, &m_loop, [this] { m_loop.exit(1); });
+  guard.start(guardMs);
+  return m_loop.exec() == 0;
+}
+
+void LoopWait::Finish() {
+  m_finished = true;
+  m_loop.quit();
+}
+
 INT_PTR UiTest::RunModal(CDialog& dialog, std::function<void()> steps) {
   QTimer::singleShot(0, [steps = std::move(steps)] { steps(); });
   QTimer guard;

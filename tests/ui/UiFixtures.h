@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -74,6 +75,20 @@ class FieldsDialog : public CDialog {
   LRESULT OnPing(WPARAM wParam, LPARAM lParam);
 
   DECLARE_MESSAGE_MAP()
+};
+
+// Waits in the event loop for something the loop itself brings (a posted
+// message, a timer): Finish() ends the wait, which otherwise gives up after
+// a guard time far beyond what any run takes.
+class LoopWait {
+ public:
+  // True when finished (also before the call), false when the guard ran out.
+  bool Run(int guardMs = 10000);
+  void Finish();
+
+ private:
+  QEventLoop m_loop;
+  bool m_finished = false;
 };
 
 class UiTest : public ::testing::Test {
