@@ -9,6 +9,7 @@
 #include "graph/GcObjectModel.h"
 #include "graph/GcPlots.h"
 #include "graph/GcReceiver.h"
+#include "graph/GcView.h"
 #include "graph/Version.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/Dispatch.h"
@@ -115,6 +116,18 @@ CGcPlots CGcGraph::GetPlots() {
 CGcAxes CGcGraph::GetAxes() {
   IUnknown* axes = GraphObject(kGraphGetAxes);
   return AdoptInto<CGcAxes>(axes, m_pControl->GetMode());
+}
+
+// The view is another face of the graph's object, not a method's result: it
+// is asked for by id, and a refusal says so as the attach's refusals do.
+CGcView CGcGraph::GetView() {
+  bool mustRelease = false;
+  IUnknown* graph = GetControlInterface(&mustRelease);
+  CGcReceiver receiver(graph, mustRelease, "CGcGraph");
+  IUnknown* view = nullptr;
+  const HRESULT hr = graph->QueryInterface(IID_GcView, reinterpret_cast<void**>(&view));
+  if (FAILED(hr)) ThrowOleException(hr, "The graph control has no view.");
+  return AdoptInto<CGcView>(view, m_pControl->GetMode());
 }
 
 }  // namespace GC

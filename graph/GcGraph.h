@@ -2,7 +2,8 @@
 // The graph control of the main dialog. Bound to its window by the dialog's
 // data exchange, it attaches to the control's graph interface, checks that
 // the control is version 6.0 or later, and hands out the plot and axis
-// collections. An attach that fails is tried again by the next operation.
+// collections and the view. An attach that fails is tried again by the next
+// operation.
 #include "graph/GcControl.h"
 
 namespace GC {
@@ -10,6 +11,7 @@ namespace GC {
 class CGcInterface;
 class CGcPlots;
 class CGcAxes;
+class CGcView;
 
 class CGcGraph : public CGcControl {
  public:
@@ -23,6 +25,9 @@ class CGcGraph : public CGcControl {
 
   CGcPlots GetPlots();
   CGcAxes GetAxes();
+  // The view (zoom, region, energy axis); a control without one raises
+  // CGcOleException with E_NOINTERFACE.
+  CGcView GetView();
   // The attach, version check included, has succeeded.
   bool IsAttached() const { return m_bAttached; }
 

@@ -24,6 +24,11 @@ inline constexpr IID IID_IGraphAxes = {0xA95A206Au, 0x9FF8, 0x49CB, {0x99, 0x17,
 inline constexpr IID IID_IGraphAxis = {0xE1CB82C6u, 0x8CA7, 0x469E, {0x8D, 0xC2, 0x36, 0x7B, 0xDA, 0x24, 0xCA, 0xDB}};
 // {DF3801B1-96D8-4E2D-AA48-EA121E58647A}
 inline constexpr IID IID_IGraphVersion = {0xDF3801B1u, 0x96D8, 0x4E2D, {0xAA, 0x48, 0xEA, 0x12, 0x1E, 0x58, 0x64, 0x7A}};
+// {F3E6ABE7-C680-4B51-9728-F43E31A2CB0B}
+inline constexpr IID IID_IGraphView = {0xF3E6ABE7u, 0xC680, 0x4B51, {0x97, 0x28, 0xF4, 0x3E, 0x31, 0xA2, 0xCB, 0x0B}};
+// {0FC8BFD8-3F20-40DC-9EB4-DEEF6A2EDA14}
+inline constexpr IID IID_IGraphViewEvents = {
+    0x0FC8BFD8u, 0x3F20, 0x40DC, {0x9E, 0xB4, 0xDE, 0xEF, 0x6A, 0x2E, 0xDA, 0x14}};
 
 // The control's automation call that hands out its internal object (the
 // IUnknown of the object below, one reference for the caller).
@@ -112,6 +117,54 @@ struct IGraphVersion : IUnknown {
 
  protected:
   ~IGraphVersion() = default;
+};
+
+// What the operator does with the view, told to the container. The control
+// calls these on its window's thread, synchronously, and never while it holds
+// its own lock, so a sink may call back into the control (SetRegionLabel, for
+// one, fires nothing). An event is sent when what it tells has changed,
+// whoever changed it. What a sink returns is not looked at.
+struct IGraphViewEvents : IUnknown {
+  // 3: the pointer over the plot: the channel under it (data units, not
+  // rounded) and the counts of plot 1's point nearest that channel (0 when
+  // plot 1 has none). inside is false, once, when it has left the plot.
+  virtual HRESULT PointerMoved(VARIANT_BOOL inside, double channel, LONG counts) = 0;
+  // 4: the region of interest, whole channels, first <= last; marked false
+  // (with zeros) when it was cleared.
+  virtual HRESULT RegionChanged(VARIANT_BOOL marked, LONG first, LONG last) = 0;
+  // 5: the horizontal span shown, from < to; zoomed while the operator's span
+  // stands in for the automatic one (the range the system asked, or the data).
+  virtual HRESULT ViewChanged(double from, double to, VARIANT_BOOL zoomed) = 0;
+
+ protected:
+  ~IGraphViewEvents() = default;
+};
+
+// The operator's view of the graph: zoom, region of interest, energy axis.
+// Found by QueryInterface from any interface of the internal object.
+struct IGraphView : IUnknown {
+  // 3: the one sink of events: the control asks sink for IGraphViewEvents
+  // and holds that until another sink replaces it; null removes it.
+  virtual HRESULT Advise(IUnknown* sink) = 0;
+  // 4: an energy axis: VT_ARRAY|VT_R8 of 2 or 3 finite values c with
+  // E = c0 + c1 ch + c2 ch^2, in `unit` (null: none); VT_EMPTY goes back to
+  // channels. A calibration that rises nowhere is refused; one that does not
+  // rise over the span shown falls back to channels there.
+  virtual HRESULT SetCalibration(VARIANT coefficients, BSTR unit) = 0;
+  virtual HRESULT SetRegion(LONG first, LONG last) = 0;  // 5: in either order
+  virtual HRESULT ClearRegion() = 0;                     // 6
+  virtual HRESULT GetRegion(VARIANT_BOOL* marked, LONG* first, LONG* last) = 0;  // 7: zeros when not marked
+  // 8: the text shown in a box at the region ('\n' between lines); empty
+  // or null hides it.
+  virtual HRESULT SetRegionLabel(BSTR text) = 0;
+  // 9: shows from to to (either order, finite) as the operator's zoom, within
+  // the same limits.
+  virtual HRESULT ZoomTo(double from, double to) = 0;
+  virtual HRESULT ResetZoom() = 0;  // 10: back to the automatic span, as Home does
+  virtual HRESULT GetView(double* from, double* to, VARIANT_BOOL* zoomed) = 0;  // 11: the span shown
+
+ protected:
+  ~IGraphView() = default;
 };
 
 #undef GRAPH_UNUSED_SLOT

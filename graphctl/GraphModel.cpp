@@ -27,23 +27,32 @@ GraphModel::GraphModel(const GraphConfig& config) {
   }
 }
 
-void GraphModel::SetView(QWidget* view) {
+void GraphModel::SetView(QWidget* view, std::function<void()> changed) {
   std::lock_guard guard(m_lock);
   m_view = view;
+  m_changed = view ? std::move(changed) : nullptr;
 }
 
 void GraphModel::Changed() {
   QPointer<QWidget> view;
+  std::function<void()> changed;
   {
     std::lock_guard guard(m_lock);
     view = m_view;
+    changed = m_changed;
   }
-  if (!view) return;
+  if (!view || !changed) return;
   if (QThread::currentThread() == view->thread()) {
-    view->update();
+    changed();
     return;
   }
-  // Widgets are touched on their own thread only: the update goes there.
+  // Widgets are touched on their own thread only: the news goes there, and
+  // finds nothing to do if the window went meanwhile.
   if (QCoreApplication* app = QCoreApplication::instance())
-    QMetaObject::invokeMethod(app, [view] { if (view) view->update(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app,
+        [view, changed] {
+          if (view) changed();
+        },
+        Qt::QueuedConnection);
 }

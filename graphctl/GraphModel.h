@@ -1,10 +1,11 @@
 #pragma once
-// What a graph shows: its plots with their points and its axes with their
-// ranges and scales, shared by the object model that changes it and the
-// window that draws it. Calls may come from any thread, so the state is
-// read and changed under one lock; the window is told to repaint on its own
-// thread, and repaints coalesce.
+// What a graph shows: its plots with their points, its axes with their
+// ranges and scales, and what the operator made of the view; shared by the
+// object model that changes it and the window that draws it. Calls may come
+// from any thread, so the state is read and changed under one lock; the
+// window hears of each change on its own thread, and repaints coalesce.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 #include <QPointer>
 
 #include "graphctl/GraphConfig.h"
+#include "graphctl/ViewEventSink.h"
 
 class QWidget;
 
@@ -37,10 +39,23 @@ struct GraphAxisState {
   std::string caption;
 };
 
+// What the operator (or the container on the operator's behalf) has made of
+// the view: a zoom, a region of interest, an energy axis.
+struct GraphViewState {
+  bool zoomed = false;      // the operator's span stands in for the automatic one
+  double from = 0, to = 1;  // the operator's span, from < to, while zoomed
+  bool marked = false;
+  std::int32_t first = 0, last = 0;  // the region, whole channels, first <= last, while marked
+  std::string label;                 // shown at the region; '\n' between lines
+  std::vector<double> calibration;   // E = c0 + c1 ch + c2 ch^2 (2 or 3 values); empty: channels
+  std::string unit;
+};
+
 struct GraphState {
   GraphConfig config;
   std::vector<GraphPlotState> plots;
   std::vector<GraphAxisState> axes;
+  GraphViewState view;
 };
 
 class GraphModel {
@@ -64,7 +79,13 @@ class GraphModel {
     return f(m_state);
   }
 
-  void SetView(QWidget* view);
+  // The window that shows the model and what it does after every change
+  // (repaint, tell the container), called on the window's own thread with no
+  // lock held: at once for a change made there, queued for one made on
+  // another thread. Null for no window.
+  void SetView(QWidget* view, std::function<void()> changed);
+
+  ViewEventSink& Events() { return m_events; }
 
  private:
   void Changed();
@@ -72,4 +93,6 @@ class GraphModel {
   mutable std::mutex m_lock;
   GraphState m_state;
   QPointer<QWidget> m_view;
+  std::function<void()> m_changed;
+  ViewEventSink m_events;
 };

@@ -1,5 +1,6 @@
 #include "graphctl/GraphObject.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -7,8 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "graphctl/EnergyScale.h"
 #include "graphctl/GraphInterfaces.h"
 #include "graphctl/GraphModel.h"
+#include "graphctl/ViewSpan.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/ole/SafeArray.h"
 
@@ -109,6 +112,19 @@ class VersionPart final : public Part<IGraphVersion> {
   HRESULT GetVersion(BSTR* text) override;
 };
 
+class ViewPart final : public Part<IGraphView> {
+ public:
+  HRESULT Advise(IUnknown* sink) override;
+  HRESULT SetCalibration(VARIANT coefficients, BSTR unit) override;
+  HRESULT SetRegion(LONG first, LONG last) override;
+  HRESULT ClearRegion() override;
+  HRESULT GetRegion(VARIANT_BOOL* marked, LONG* first, LONG* last) override;
+  HRESULT SetRegionLabel(BSTR text) override;
+  HRESULT ZoomTo(double from, double to) override;
+  HRESULT ResetZoom() override;
+  HRESULT GetView(double* from, double* to, VARIANT_BOOL* zoomed) override;
+};
+
 class GraphObject {
  public:
   explicit GraphObject(std::shared_ptr<GraphModel> model) : m_model(std::move(model)) {
@@ -117,7 +133,7 @@ class GraphObject {
     m_axis.resize(axes);
     for (std::size_t i = 0; i < plots; ++i) m_plot[i].index = i;
     for (std::size_t i = 0; i < axes; ++i) m_axis[i].index = i;
-    m_graph.owner = m_plots.owner = m_axes.owner = m_version.owner = this;
+    m_graph.owner = m_plots.owner = m_axes.owner = m_version.owner = m_view.owner = this;
     for (PlotPart& p : m_plot) p.owner = this;
     for (AxisPart& a : m_axis) a.owner = this;
   }
@@ -139,6 +155,8 @@ class GraphObject {
       *object = static_cast<IGraphAxes*>(&m_axes);
     else if (iid == IID_IGraphVersion)
       *object = static_cast<IGraphVersion*>(&m_version);
+    else if (iid == IID_IGraphView)
+      *object = static_cast<IGraphView*>(&m_view);
     else if (iid == IID_IGraphPlot && (plot || !m_plot.empty()))
       *object = plot ? plot : static_cast<IGraphPlot*>(&m_plot.front());
     else if (iid == IID_IGraphAxis && (axis || !m_axis.empty()))
@@ -161,6 +179,7 @@ class GraphObject {
   PlotsPart m_plots;
   AxesPart m_axes;
   VersionPart m_version;
+  ViewPart m_view;
   std::vector<PlotPart> m_plot;
   std::vector<AxisPart> m_axis;
 };
@@ -280,6 +299,115 @@ HRESULT VersionPart::GetVersion(BSTR* text) {
   if (!text) return Fail(E_POINTER, "GetVersion needs a place for the text.");
   *text = BstrFromUtf8(kGraphVersion);
   return *text ? S_OK : Fail(E_OUTOFMEMORY, "Out of memory.");
+}
+
+HRESULT ViewPart::Advise(IUnknown* sink) {
+  const HRESULT hr = owner->Model().Events().Advise(sink);
+  return FAILED(hr) ? Fail(E_INVALIDARG, "Advise takes a sink of view events or nothing.") : S_OK;
+}
+
+HRESULT ViewPart::SetCalibration(VARIANT coefficients, BSTR unit) {
+  std::vector<double> c;
+  if (coefficients.vt != VT_EMPTY) {
+    constexpr const char* kShape = "SetCalibration takes an array of 2 or 3 reals, or nothing.";
+    VARTYPE vt = 0;
+    SAFEARRAY* array = coefficients.parray;
+    if (coefficients.vt != (VT_ARRAY | VT_R8) || !array || FAILED(SafeArrayGetVartype(array, &vt)) || vt != VT_R8 ||
+        SafeArrayGetDim(array) != 1)
+      return Fail(E_INVALIDARG, kShape);
+    LONG low = 0, high = 0;
+    SafeArrayGetLBound(array, 1, &low);
+    SafeArrayGetUBound(array, 1, &high);
+    const std::int64_t count = std::int64_t{high} - low + 1;
+    if (count != 2 && count != 3) return Fail(E_INVALIDARG, kShape);
+    void* block = nullptr;
+    if (FAILED(SafeArrayAccessData(array, &block))) return Fail(E_UNEXPECTED, "The array's data cannot be read.");
+    const double* values = static_cast<const double*>(block);
+    c.assign(values, values + count);
+    SafeArrayUnaccessData(array);
+    for (double v : c)
+      if (!std::isfinite(v)) return Fail(E_INVALIDARG, "The calibration's coefficients are not all finite.");
+    if (!EnergyScale::RisesAnywhere(c))
+      return Fail(E_INVALIDARG, "The calibration's energy does not rise with the channel.");
+  }
+  std::string text = c.empty() ? std::string() : Utf8FromBstr(unit);
+  owner->Model().Change([&](GraphState& s) {
+    s.view.calibration = std::move(c);
+    s.view.unit = std::move(text);
+    return 0;
+  });
+  return S_OK;
+}
+
+HRESULT ViewPart::SetRegion(LONG first, LONG last) {
+  owner->Model().Change([&](GraphState& s) {
+    s.view.marked = true;
+    s.view.first = std::min(first, last);
+    s.view.last = std::max(first, last);
+    return 0;
+  });
+  return S_OK;
+}
+
+HRESULT ViewPart::ClearRegion() {
+  owner->Model().Change([](GraphState& s) {
+    s.view.marked = false;
+    s.view.first = s.view.last = 0;
+    return 0;
+  });
+  return S_OK;
+}
+
+HRESULT ViewPart::GetRegion(VARIANT_BOOL* marked, LONG* first, LONG* last) {
+  if (!marked || !first || !last) return Fail(E_POINTER, "GetRegion needs places for the mark and both ends.");
+  owner->Model().Read([&](const GraphState& s) {
+    *marked = s.view.marked ? VARIANT_TRUE : VARIANT_FALSE;
+    *first = s.view.marked ? s.view.first : 0;
+    *last = s.view.marked ? s.view.last : 0;
+    return 0;
+  });
+  return S_OK;
+}
+
+HRESULT ViewPart::SetRegionLabel(BSTR text) {
+  std::string label = Utf8FromBstr(text);
+  owner->Model().Change([&](GraphState& s) {
+    s.view.label = std::move(label);
+    return 0;
+  });
+  return S_OK;
+}
+
+HRESULT ViewPart::ZoomTo(double from, double to) {
+  if (!std::isfinite(from) || !std::isfinite(to)) return Fail(E_INVALIDARG, "ZoomTo takes finite channels.");
+  owner->Model().Change([&](GraphState& s) {
+    const ViewSpan span = Limited(Ascending(from, to), LimitsFor(s));
+    s.view.zoomed = true;
+    s.view.from = span.from;
+    s.view.to = span.to;
+    return 0;
+  });
+  return S_OK;
+}
+
+HRESULT ViewPart::ResetZoom() {
+  owner->Model().Change([](GraphState& s) {
+    s.view.zoomed = false;
+    return 0;
+  });
+  return S_OK;
+}
+
+HRESULT ViewPart::GetView(double* from, double* to, VARIANT_BOOL* zoomed) {
+  if (!from || !to || !zoomed) return Fail(E_POINTER, "GetView needs places for both ends and the zoom.");
+  owner->Model().Read([&](const GraphState& s) {
+    const ViewSpan span = ShownSpan(s);
+    *from = span.from;
+    *to = span.to;
+    *zoomed = s.view.zoomed ? VARIANT_TRUE : VARIANT_FALSE;
+    return 0;
+  });
+  return S_OK;
 }
 
 }  // namespace

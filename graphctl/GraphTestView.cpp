@@ -18,8 +18,15 @@ bool ReadGraphTestView(const QWidget* window, GraphTestView* view) {
   view->yLog = l.yLog;
   view->xLabels.clear();
   view->yLabels.clear();
-  for (const AxisTick& t : l.xTicks)
-    if (!t.label.isEmpty()) view->xLabels.push_back(t.label);
+  view->xLabelled.clear();
+  for (const AxisTick& t : l.xTicks) {
+    if (t.label.isEmpty()) continue;
+    view->xLabels.push_back(t.label);
+    view->xLabelled.push_back(t.value);
+  }
+  view->xCaption = l.xCaption;
+  view->region = l.region;
+  view->regionLabel = l.labelBox;
   for (const AxisTick& t : l.yTicks)
     if (!t.label.isEmpty()) view->yLabels.push_back(t.label);
   const QFontInfo font(spectrum->font());

@@ -18,6 +18,10 @@ struct GraphTestView {
   double xFrom = 0, xTo = 0, yFrom = 0, yTo = 0;  // shown spans (logarithms on a log axis)
   bool yLog = false;
   std::vector<QString> xLabels, yLabels;
+  std::vector<double> xLabelled;  // the channel of each of xLabels, energies or not
+  QString xCaption;    // what the horizontal labels count, with a calibration
+  QRectF region;       // the region's band in the window; empty when out of view
+  QRectF regionLabel;  // the box of the region's label; empty when hidden
   QString fontFamily;  // the family the window's text is drawn in
   double fontPoints = 0;
   QString readout;     // the channel and count under the pointer, or empty

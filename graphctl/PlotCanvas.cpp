@@ -28,3 +28,19 @@ void PlotCanvas::Row(int y, int left, int right, QRgb color) {
   QRgb* row = m_pixels + y * m_stride;
   std::fill(row + left, row + right + 1, color);
 }
+
+void PlotCanvas::Shade(int left, int right, int top, int bottom, QRgb color, int alpha) {
+  left = std::max(left - m_origin.x(), 0);
+  right = std::min(right - m_origin.x(), m_image.width() - 1);
+  top = std::max(top - m_origin.y(), 0);
+  bottom = std::min(bottom - m_origin.y(), m_image.height() - 1);
+  alpha = std::clamp(alpha, 0, 255);
+  auto mix = [alpha](int under, int over) { return under + ((over - under) * alpha + 127) / 255; };
+  for (int y = top; y <= bottom; ++y) {
+    QRgb* row = m_pixels + y * m_stride;
+    for (int x = left; x <= right; ++x) {
+      const QRgb p = row[x];
+      row[x] = qRgb(mix(qRed(p), qRed(color)), mix(qGreen(p), qGreen(color)), mix(qBlue(p), qBlue(color)));
+    }
+  }
+}

@@ -16,6 +16,10 @@ class PlotCanvas {
   // Runs in the window's device pixels, ends included, clipped to the canvas.
   void Column(int x, int top, int bottom, QRgb color);
   void Row(int y, int left, int right, QRgb color);
+  // color laid over a rectangle of pixels (ends included) at alpha of 255,
+  // clipped to the canvas: every pixel blended alone, so nothing bleeds
+  // into the columns beside it.
+  void Shade(int left, int right, int top, int bottom, QRgb color, int alpha);
 
   QPoint Origin() const { return m_origin; }
   QImage& Image() { return m_image; }

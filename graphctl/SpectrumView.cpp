@@ -4,8 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPointer>
+#include <QWheelEvent>
 
 namespace {
 
@@ -15,25 +20,15 @@ const QColor kGrid(0xE1, 0xE4, 0xE8);
 const QColor kMinorGrid(0xF1, 0xF2, 0xF4);
 const QColor kFrame(0x8A, 0x91, 0x99);
 const QColor kText(0x2B, 0x2F, 0x33);
+const QColor kRegion(0xF0, 0xA2, 0x02);      // laid over the data at kRegionAlpha
+const QColor kRegionEdge(0xC0, 0x7A, 0x00);
+constexpr int kRegionAlpha = 60;             // of 255
 
 constexpr double kTick = 4;
+constexpr double kWheelStep = 1.25;  // the span's change for one notch of a wheel
+constexpr double kKeyStep = 1.25;    // and for one press of + or -
 
-struct Span {
-  double from, to;
-};
-
-// The two ends of a given range in ascending order; a range of no width
-// gets one around it.
-Span Ascending(double a, double b) {
-  Span s{std::min(a, b), std::max(a, b)};
-  if (!(s.to > s.from)) {
-    s.from -= 0.5;
-    s.to += 0.5;
-  }
-  return s;
-}
-
-// What the plots hold: the channel span, and the counts inside a channel span.
+// What the plots hold: the counts inside a channel span.
 struct DataExtent {
   bool any = false;
   std::int32_t low = 0, high = 0;
@@ -41,20 +36,7 @@ struct DataExtent {
   bool nonPositive = false;
 };
 
-Span ChannelSpan(const GraphState& state) {
-  bool any = false;
-  std::int32_t low = 0, high = 0;
-  for (const GraphPlotState& plot : state.plots) {
-    for (const GraphPoint& p : plot.points) {
-      if (!any || p.x < low) low = p.x;
-      if (!any || p.x > high) high = p.x;
-      any = true;
-    }
-  }
-  return any ? Ascending(low, high) : Span{0, 100};
-}
-
-DataExtent CountsWithin(const GraphState& state, Span channels) {
+DataExtent CountsWithin(const GraphState& state, ViewSpan channels) {
   DataExtent e;
   for (const GraphPlotState& plot : state.plots) {
     for (const GraphPoint& p : plot.points) {
@@ -79,7 +61,7 @@ double LogFloor(const DataExtent& e) {
   return std::floor(std::log10(static_cast<double>(e.lowestPositive)) - (e.nonPositive ? 0.3 : 0));
 }
 
-Span VerticalSpan(const GraphAxisState* axis, const DataExtent& e) {
+ViewSpan VerticalSpan(const GraphAxisState* axis, const DataExtent& e) {
   const bool log = axis && axis->log;
   if (axis && axis->ranged) {
     if (!log) return Ascending(axis->minimum, axis->maximum);
@@ -87,7 +69,7 @@ Span VerticalSpan(const GraphAxisState* axis, const DataExtent& e) {
     const double low = std::min(axis->minimum, axis->maximum), high = std::max(axis->minimum, axis->maximum);
     const double floor = low > 0 ? std::log10(low) : LogFloor(e);
     const double top = high > 0 ? std::log10(high) : floor + 1;
-    return top > floor ? Span{floor, top} : Span{floor, floor + 1};
+    return top > floor ? ViewSpan{floor, top} : ViewSpan{floor, floor + 1};
   }
   if (log) {
     const double floor = LogFloor(e);
@@ -99,6 +81,26 @@ Span VerticalSpan(const GraphAxisState* axis, const DataExtent& e) {
   if (!(high > low)) high = low + 10;
   const double headroom = (high - low) * 0.05;
   return {low < 0 ? low - headroom : low, high + headroom};
+}
+
+// A channel as a whole channel of the plots' 32-bit range, whatever the span.
+std::int32_t WholeChannel(double channel) {
+  constexpr double low = std::numeric_limits<std::int32_t>::min(), high = std::numeric_limits<std::int32_t>::max();
+  if (std::isnan(channel)) return 0;
+  return static_cast<std::int32_t>(std::lround(std::clamp(channel, low, high)));
+}
+
+// The whole channel nearest to channel that the span shows.
+std::int32_t ShownChannel(double channel, ViewSpan span) {
+  const double first = std::ceil(span.from), last = std::floor(span.to);
+  if (first > last) return WholeChannel(span.Centre());
+  return WholeChannel(std::clamp(channel, first, last));
+}
+
+std::int32_t Step(std::int32_t channel, std::int32_t by) {
+  const std::int64_t moved = std::int64_t{channel} + by;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(moved, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
 }
 
 // Logarithms of counts; most channels hold small ones, which a table answers.
@@ -124,6 +126,7 @@ SpectrumView::SpectrumView(std::shared_ptr<GraphModel> model, QWidget* parent)
   setAccessibleName(QStringLiteral("Spectrum graph"));
   setAccessibleDescription(QStringLiteral("Counts against channel"));
   setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   m_model->Read([this](const GraphState& state) {
     QFont font;
@@ -131,12 +134,13 @@ SpectrumView::SpectrumView(std::shared_ptr<GraphModel> model, QWidget* parent)
     font.setPointSizeF(state.config.fontPoints);
     font.setWeight(static_cast<QFont::Weight>(state.config.fontWeight));
     setFont(font);
+    m_told = {ShownSpan(state), state.view.zoomed, state.view.marked, state.view.first, state.view.last};
     return 0;
   });
-  m_model->SetView(this);
+  m_model->SetView(this, [this] { ModelChanged(); });
 }
 
-SpectrumView::~SpectrumView() { m_model->SetView(nullptr); }
+SpectrumView::~SpectrumView() { m_model->SetView(nullptr, nullptr); }
 
 GraphLayout SpectrumView::LayoutFor(QSizeF size) const {
   return m_model->Read([&](const GraphState& state) { return Layout(state, size); });
@@ -148,18 +152,27 @@ GraphLayout SpectrumView::Layout(const GraphState& state, QSizeF size) const {
   const double line = metrics.height();
   const double pad = std::round(line * 0.6);
 
-  const GraphAxisState* xAxis = FirstAxis(state, true);
-  const Span x = xAxis && xAxis->ranged ? Ascending(xAxis->minimum, xAxis->maximum) : ChannelSpan(state);
+  const ViewSpan x = ShownSpan(state);
   l.xFrom = x.from;
   l.xTo = x.to;
   const GraphAxisState* yAxis = FirstAxis(state, false);
   l.yLog = yAxis && yAxis->log;
-  const Span y = VerticalSpan(yAxis, CountsWithin(state, x));
+  const ViewSpan y = VerticalSpan(yAxis, CountsWithin(state, x));
   l.yFrom = y.from;
   l.yTo = y.to;
 
+  // A calibration takes a line under the labels for what they count, so the
+  // frame keeps its height while the energy axis comes and goes with the span.
+  const bool calibrated = !state.view.calibration.empty();
+  if (calibrated) {
+    l.energy = EnergyScale::Over(state.view.calibration, x.from, x.to);
+    const QString unit = QString::fromStdString(state.view.unit);
+    l.xCaption = !l.energy ? QStringLiteral("Channel")
+                 : unit.isEmpty() ? QStringLiteral("Energy")
+                                  : QStringLiteral("Energy (%1)").arg(unit);
+  }
   const double top = pad + (state.config.captionShown ? std::round(line * 1.4) : 0);
-  const double bottom = kTick + 3 + line + std::round(pad / 2);
+  const double bottom = kTick + 3 + line + std::round(pad / 2) + (calibrated ? line : 0);
   const double height = std::max(1.0, size.height() - top - bottom);
   const int wantedY = std::max(2, static_cast<int>(height / (line * 2.2)));
   l.yTicks = l.yLog ? LogTicks(y.from, y.to, wantedY) : LinearTicks(y.from, y.to, wantedY, true);
@@ -170,15 +183,47 @@ GraphLayout SpectrumView::Layout(const GraphState& state, QSizeF size) const {
   const double width = std::max(1.0, size.width() - left - right);
   l.frame = QRectF(left, top, std::round(width), std::round(height));
   l.data = l.frame.adjusted(1, 0, -1, -2);  // the curve stays clear of the frame's lines
-  const double xLabel = metrics.horizontalAdvance(QString::number(std::max(std::abs(x.from), std::abs(x.to)), 'f', 0));
-  const int wantedX = std::max(2, static_cast<int>(width / (xLabel + 3 * line)));
-  l.xTicks = LinearTicks(x.from, x.to, wantedX, true);
+  if (l.energy) {
+    const double most = std::max(std::abs(l.energy->EnergyAt(x.from)), std::abs(l.energy->EnergyAt(x.to)));
+    const double xLabel = metrics.horizontalAdvance(QString::number(most, 'f', 1));
+    l.xTicks = l.energy->Ticks(std::max(2, static_cast<int>(width / (xLabel + 3 * line))));
+  } else {
+    const double xLabel =
+        metrics.horizontalAdvance(QString::number(std::max(std::abs(x.from), std::abs(x.to)), 'f', 0));
+    l.xTicks = LinearTicks(x.from, x.to, std::max(2, static_cast<int>(width / (xLabel + 3 * line))), true);
+  }
+
+  // The region covers its channels whole: half a channel either side of the
+  // first and the last.
+  if (state.view.marked) {
+    const double from = l.XPos(state.view.first - 0.5), to = l.XPos(state.view.last + 0.5);
+    if (to > l.data.left() && from < l.data.right()) {
+      l.regionLeftEdge = from >= l.data.left();
+      l.regionRightEdge = to <= l.data.right();
+      l.region = QRectF(QPointF(std::max(from, l.data.left()), l.data.top()),
+                        QPointF(std::min(to, l.data.right()), l.data.bottom()));
+    }
+  }
+  if (!l.region.isEmpty() && !state.view.label.empty()) {
+    l.labelLines = QString::fromStdString(state.view.label).split(QLatin1Char('\n'));
+    double textWidth = 0;
+    for (const QString& text : l.labelLines) textWidth = std::max(textWidth, metrics.horizontalAdvance(text));
+    const double inset = 4;
+    const QRectF room = l.frame.adjusted(inset, inset, -inset, -inset);
+    const double w = std::min(std::ceil(textWidth) + 2 * inset, room.width());
+    const double h = std::min(l.labelLines.size() * line + inset, room.height());
+    const double centre = l.region.center().x();
+    l.labelBox = QRectF(std::clamp(centre - w / 2, room.left(), room.right() - w), room.top(), w, h);
+  }
   return l;
 }
 
 void SpectrumView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const double ratio = painter.device()->devicePixelRatioF();
+  // The ratio of the pixels drawn into: the window's, or an image's that
+  // render() was given (the painter's device is then still the window).
+  const QPaintDevice* pixels = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+  const double ratio = (pixels ? pixels : painter.device())->devicePixelRatioF();
   m_model->Read([&](const GraphState& state) {
     const GraphLayout l = Layout(state, size());
     const QRectF frame = l.frame;
@@ -186,7 +231,6 @@ void SpectrumView::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     const QFontMetricsF metrics(font());
 
-    auto xPos = [&](double v) { return l.data.left() + (v - l.xFrom) / (l.xTo - l.xFrom) * l.data.width(); };
     auto yPos = [&](double v) { return l.data.bottom() - (v - l.yFrom) / (l.yTo - l.yFrom) * l.data.height(); };
     // Ticks on whole device pixels, as the grid on the canvas, so they stay sharp at any scale.
     auto snap = [ratio](double v) { return std::round(v * ratio) / ratio; };
@@ -198,7 +242,7 @@ void SpectrumView::paintEvent(QPaintEvent*) {
       ticks.emplace_back(frame.left() - (t.major ? kTick : kTick / 2), y, frame.left(), y);
     }
     for (const AxisTick& t : l.xTicks) {
-      const double x = snap(xPos(t.value));
+      const double x = snap(l.XPos(t.value));
       ticks.emplace_back(x, frame.bottom(), x, frame.bottom() + kTick);
     }
     painter.setPen(QPen(kFrame, 0));
@@ -214,10 +258,13 @@ void SpectrumView::paintEvent(QPaintEvent*) {
       painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, t.label);
     }
     for (const AxisTick& t : l.xTicks) {
-      const double x = xPos(t.value);
+      const double x = l.XPos(t.value);
       const double w = metrics.horizontalAdvance(t.label);
       painter.drawText(QRectF(x - w / 2 - 1, frame.bottom() + kTick + 2, w + 2, line), Qt::AlignCenter, t.label);
     }
+    if (!l.xCaption.isEmpty())
+      painter.drawText(QRectF(frame.left(), frame.bottom() + kTick + 2 + line, frame.width(), line), Qt::AlignCenter,
+                       l.xCaption);
     if (state.config.captionShown) {
       QFont bold = font();
       bold.setBold(true);
@@ -227,8 +274,28 @@ void SpectrumView::paintEvent(QPaintEvent*) {
       painter.setFont(font());
     }
 
-    if (m_hovering && m_hover.x() >= l.xFrom && m_hover.x() <= l.xTo) {
-      const double x = snap(xPos(m_hover.x()));
+    const QRectF readoutBox(frame.right() - metrics.horizontalAdvance(m_readout) - line - 6, frame.top() + 6,
+                            metrics.horizontalAdvance(m_readout) + line, line * 1.5);
+    const bool readoutShown = m_hovering && m_hover.x() >= l.xFrom && m_hover.x() <= l.xTo;
+    if (!l.labelBox.isEmpty()) {
+      // Below the readout when they would meet, as far as the frame allows.
+      QRectF box = l.labelBox;
+      if (readoutShown && box.intersects(readoutBox))
+        box.moveTop(std::min(readoutBox.bottom() + 4, frame.bottom() - 4 - box.height()));
+      painter.save();
+      painter.setClipRect(frame);
+      painter.setPen(QPen(kRegionEdge, 0));
+      painter.setBrush(QColor(255, 255, 255, 235));
+      painter.drawRect(box);
+      painter.setPen(kText);
+      for (int i = 0; i < l.labelLines.size(); ++i)
+        painter.drawText(QRectF(box.left(), box.top() + 2 + i * line, box.width(), line), Qt::AlignCenter,
+                         l.labelLines[i]);
+      painter.restore();
+    }
+
+    if (readoutShown) {
+      const double x = snap(l.XPos(m_hover.x()));
       const double v = l.yLog ? (m_hover.y() > 0 ? std::log10(m_hover.y()) : l.yFrom) : m_hover.y();
       const double y = std::clamp(yPos(v), frame.top(), frame.bottom());
       painter.setPen(QPen(QColor(0x55, 0x5B, 0x62), 0, Qt::DashLine));
@@ -237,13 +304,11 @@ void SpectrumView::paintEvent(QPaintEvent*) {
       painter.setPen(QPen(kText, 1.2));
       painter.setBrush(Qt::white);
       painter.drawEllipse(QPointF(x, y), 3.5, 3.5);
-      const double w = metrics.horizontalAdvance(m_readout) + line;
-      const QRectF box(frame.right() - w - 6, frame.top() + 6, w, line * 1.5);
       painter.setPen(QPen(kFrame, 1));
       painter.setBrush(QColor(255, 255, 255, 230));
-      painter.drawRoundedRect(box, 3, 3);
+      painter.drawRoundedRect(readoutBox, 3, 3);
       painter.setPen(kText);
-      painter.drawText(box, Qt::AlignCenter, m_readout);
+      painter.drawText(readoutBox, Qt::AlignCenter, m_readout);
     }
     return 0;
   });
@@ -396,9 +461,7 @@ void SpectrumView::DrawPlotArea(QPainter& painter, const GraphState& state, cons
   auto row = [&](double v) {
     return static_cast<int>(std::lround((l.data.bottom() - (v - l.yFrom) / (l.yTo - l.yFrom) * l.data.height()) * ratio));
   };
-  auto column = [&](double v) {
-    return static_cast<int>(std::lround((l.data.left() + (v - l.xFrom) / (l.xTo - l.xFrom) * l.data.width()) * ratio));
-  };
+  auto column = [&](double v) { return static_cast<int>(std::lround(l.XPos(v) * ratio)); };
   for (const AxisTick& t : l.yTicks)
     if (!t.major) m_canvas.Row(row(t.value), left, right, kMinorGrid.rgb());
   for (const AxisTick& t : l.yTicks)
@@ -418,12 +481,136 @@ void SpectrumView::DrawPlotArea(QPainter& painter, const GraphState& state, cons
       p.drawPolyline(trace.line.data(), static_cast<int>(trace.line.size()));
   }
   delete lines;
+  DrawRegion(l, ratio);
   painter.drawImage(QPointF(origin.x() / ratio, origin.y() / ratio), m_canvas.Image());
 }
 
+// The region over everything drawn in the data area: a translucent band on
+// whole device columns, with an opaque column at each end that is in view,
+// so its edges stay crisp at any scale.
+void SpectrumView::DrawRegion(const GraphLayout& l, double ratio) {
+  if (l.region.isEmpty()) return;
+  const int top = m_canvas.Origin().y(), bottom = top + m_canvas.Image().height() - 1;
+  const int first = static_cast<int>(std::lround(l.region.left() * ratio));
+  const int last = std::max(first, static_cast<int>(std::lround(l.region.right() * ratio)) - 1);
+  m_canvas.Shade(first, last, top, bottom, kRegion.rgb(), kRegionAlpha);
+  if (l.regionLeftEdge) m_canvas.Column(first, top, bottom, kRegionEdge.rgb());
+  if (l.regionRightEdge) m_canvas.Column(last, top, bottom, kRegionEdge.rgb());
+}
+
+bool SpectrumView::event(QEvent* event) {
+  // The keys the graph uses are its own while it has focus, even where the
+  // window has shortcuts on them; Esc only while there is a region to clear.
+  if (event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = !(key->modifiers() & (Qt::AltModifier | Qt::MetaModifier));
+    switch (key->key()) {
+      case Qt::Key_Plus:
+      case Qt::Key_Equal:
+      case Qt::Key_Minus:
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+      case Qt::Key_Home:
+        if (plain) key->accept();
+        break;
+      case Qt::Key_Escape:
+        if (plain && m_model->Read([](const GraphState& s) { return s.view.marked; })) key->accept();
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::event(event);
+}
+
+void SpectrumView::keyPressEvent(QKeyEvent* event) {
+  const bool shift = event->modifiers() & Qt::ShiftModifier, control = event->modifiers() & Qt::ControlModifier;
+  switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      ZoomBy(1 / kKeyStep, std::numeric_limits<double>::quiet_NaN());
+      break;
+    case Qt::Key_Minus:
+      ZoomBy(kKeyStep, std::numeric_limits<double>::quiet_NaN());
+      break;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      const int sign = event->key() == Qt::Key_Right ? 1 : -1;
+      if (shift)
+        MoveRegionEnd(sign * (control ? 10 : 1));
+      else
+        PanBy(sign * 0.1);
+      break;
+    }
+    case Qt::Key_Home:
+      ResetZoom();
+      break;
+    case Qt::Key_Escape:
+      if (ClearRegion()) break;
+      [[fallthrough]];  // nothing to clear: the dialog's cancel
+    default:
+      QWidget::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+}
+
+void SpectrumView::mousePressEvent(QMouseEvent* event) {
+  const GraphLayout l = LayoutFor(size());
+  if (event->button() != Qt::LeftButton || !l.frame.contains(event->position()) || !(l.data.width() > 0)) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  m_pressAt = event->position();
+  m_pressSpan = {l.xFrom, l.xTo};
+  m_pressWidth = l.data.width();
+  if (event->modifiers() & Qt::ShiftModifier) {
+    m_drag = Drag::Region;
+    m_anchor = ShownChannel(l.ChannelAt(m_pressAt.x()), m_pressSpan);
+    MarkTo(m_anchor);
+  } else {
+    m_drag = Drag::Pending;  // a click is not a pan until the pointer moves a little
+  }
+  event->accept();
+}
+
 void SpectrumView::mouseMoveEvent(QMouseEvent* event) {
-  UpdateReadout(event->position());
+  const QPointF at = event->position();
+  if (m_drag == Drag::Pending && (at - m_pressAt).manhattanLength() >= QApplication::startDragDistance())
+    m_drag = Drag::Pan;
+  if (m_drag == Drag::Pan) PanFromPress(at.x());
+  if (m_drag == Drag::Region) MarkTo(LayoutFor(size()).ChannelAt(at.x()));
+  UpdateReadout(at);
   QWidget::mouseMoveEvent(event);
+}
+
+void SpectrumView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) m_drag = Drag::None;
+  QWidget::mouseReleaseEvent(event);
+}
+
+void SpectrumView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || (event->modifiers() & Qt::ShiftModifier)) {
+    QWidget::mouseDoubleClickEvent(event);
+    return;
+  }
+  m_drag = Drag::None;
+  ResetZoom();
+  event->accept();
+}
+
+void SpectrumView::wheelEvent(QWheelEvent* event) {
+  // A notch is 120; touchpads send small fractions of one, and each zooms in
+  // proportion, so a slow swipe zooms as smoothly as it moves.
+  const QPoint angle = event->angleDelta();
+  if (angle.y() != 0)
+    ZoomBy(std::pow(kWheelStep, -angle.y() / 120.0), LayoutFor(size()).ChannelAt(event->position().x()));
+  else if (angle.x() != 0)
+    PanBy(-angle.x() / 1200.0);
+  else
+    return QWidget::wheelEvent(event);
+  UpdateReadout(event->position());  // another channel is under the pointer now
+  event->accept();
 }
 
 void SpectrumView::leaveEvent(QEvent* event) {
@@ -432,32 +619,170 @@ void SpectrumView::leaveEvent(QEvent* event) {
     m_readout.clear();
     update();
   }
+  if (m_pointerInside) {
+    m_pointerInside = false;
+    m_model->Events().PointerMoved(false, 0, 0);
+  }
   QWidget::leaveEvent(event);
 }
 
-// The point of the first plot with data nearest the pointer's channel.
+// The readout shows the point of the first plot with data nearest the
+// pointer's channel; the container hears of plot 1's.
 void SpectrumView::UpdateReadout(QPointF position) {
   const bool was = m_hovering;
   m_hovering = false;
   m_readout.clear();
+  bool inside = false;
+  double channel = 0;
+  LONG counts = 0;
+  QString tip;
   m_model->Read([&](const GraphState& state) {
     const GraphLayout l = Layout(state, size());
     if (!l.frame.contains(position)) return 0;
-    const double channel = l.xFrom + (position.x() - l.data.left()) / l.data.width() * (l.xTo - l.xFrom);
-    for (const GraphPlotState& plot : state.plots) {
+    inside = true;
+    channel = l.ChannelAt(position.x());
+    if (!l.region.isEmpty() && position.x() >= l.region.left() && position.x() <= l.region.right())
+      tip = QString::fromStdString(state.view.label);
+    for (std::size_t i = 0; i < state.plots.size() && !m_hovering; ++i) {
       const GraphPoint* best = nullptr;
       double distance = std::numeric_limits<double>::infinity();
-      for (const GraphPoint& p : plot.points) {
+      for (const GraphPoint& p : state.plots[i].points) {
         const double d = std::abs(p.x - channel);
         if (d < distance && p.x >= l.xFrom && p.x <= l.xTo) distance = d, best = &p;
       }
       if (!best) continue;
+      if (i == 0) counts = best->y;
       m_hovering = true;
       m_hover = QPointF(best->x, best->y);
-      m_readout = QStringLiteral("Channel %1    Counts %2").arg(best->x).arg(best->y);
-      break;
+      m_readout = QStringLiteral("Channel %1    ").arg(best->x);
+      if (l.energy) {
+        const QString unit = QString::fromStdString(state.view.unit);
+        m_readout += QStringLiteral("Energy %1%2    ")
+                         .arg(l.energy->EnergyAt(best->x), 0, 'f', l.energy->Decimals(best->x))
+                         .arg(unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
+      }
+      m_readout += QStringLiteral("Counts %1").arg(best->y);
     }
     return 0;
   });
+  if (toolTip() != tip) setToolTip(tip);
   if (m_hovering || was) update();
+  if (inside || m_pointerInside) {
+    m_pointerInside = inside;
+    m_model->Events().PointerMoved(inside, channel, counts);
+  }
+}
+
+namespace {
+
+void ShowOperatorSpan(GraphState& s, ViewSpan span) {
+  s.view.zoomed = true;
+  s.view.from = span.from;
+  s.view.to = span.to;
+}
+
+}  // namespace
+
+void SpectrumView::ZoomBy(double factor, double about) {
+  m_model->Change([&](GraphState& s) {
+    ShowOperatorSpan(s, ZoomedAbout(ShownSpan(s), factor, about, LimitsFor(s)));
+    return 0;
+  });
+}
+
+void SpectrumView::PanBy(double spans) {
+  m_model->Change([&](GraphState& s) {
+    const ViewSpan shown = ShownSpan(s);
+    ShowOperatorSpan(s, Panned(shown, spans * shown.Width(), LimitsFor(s)));
+    return 0;
+  });
+}
+
+// A drag moves the data with the pointer: the span at the press, less the
+// distance the pointer has come, in channels.
+void SpectrumView::PanFromPress(double pointerX) {
+  const double delta = -(pointerX - m_pressAt.x()) / m_pressWidth * m_pressSpan.Width();
+  m_model->Change([&](GraphState& s) {
+    ShowOperatorSpan(s, Panned(m_pressSpan, delta, LimitsFor(s)));
+    return 0;
+  });
+}
+
+void SpectrumView::ResetZoom() {
+  m_model->Change([](GraphState& s) {
+    s.view.zoomed = false;
+    return 0;
+  });
+}
+
+void SpectrumView::MarkTo(double channel) {
+  m_model->Change([&](GraphState& s) {
+    m_cursor = ShownChannel(channel, ShownSpan(s));
+    s.view.marked = true;
+    s.view.first = std::min(m_anchor, m_cursor);
+    s.view.last = std::max(m_anchor, m_cursor);
+    return 0;
+  });
+}
+
+void SpectrumView::MoveRegionEnd(std::int32_t channels) {
+  m_model->Change([&](GraphState& s) {
+    GraphViewState& v = s.view;
+    if (!v.marked) {
+      const ViewSpan shown = ShownSpan(s);
+      m_anchor = m_cursor = ShownChannel(shown.Centre(), shown);
+    } else if (std::min(m_anchor, m_cursor) != v.first || std::max(m_anchor, m_cursor) != v.last) {
+      // A region from elsewhere (the container, or a drag since): its last
+      // channel is the end that moves.
+      m_anchor = v.first;
+      m_cursor = v.last;
+    }
+    m_cursor = Step(m_cursor, channels);
+    v.marked = true;
+    v.first = std::min(m_anchor, m_cursor);
+    v.last = std::max(m_anchor, m_cursor);
+    return 0;
+  });
+}
+
+bool SpectrumView::ClearRegion() {
+  return m_model->Change([](GraphState& s) {
+    const bool had = s.view.marked;
+    s.view.marked = false;
+    s.view.first = s.view.last = 0;
+    return had;
+  });
+}
+
+void SpectrumView::ModelChanged() {
+  update();
+  Announce();
+}
+
+// The sink may change the model from inside an event: that change's news
+// waits until the event returns, then goes out in its turn, so events never
+// nest and always follow the order of the changes.
+void SpectrumView::Announce() {
+  if (m_announcing) {
+    m_announceAgain = true;
+    return;
+  }
+  const QPointer<SpectrumView> self(this);  // a sink may close the window
+  m_announcing = true;
+  do {
+    m_announceAgain = false;
+    const Told now = m_model->Read([](const GraphState& s) {
+      return Told{ShownSpan(s), s.view.zoomed, s.view.marked, s.view.marked ? s.view.first : 0,
+                  s.view.marked ? s.view.last : 0};
+    });
+    const bool region = now.marked != m_told.marked || now.first != m_told.first || now.last != m_told.last;
+    const bool view =
+        now.span.from != m_told.span.from || now.span.to != m_told.span.to || now.zoomed != m_told.zoomed;
+    m_told = now;
+    if (region) m_model->Events().RegionChanged(now.marked, now.first, now.last);
+    if (!self) return;
+    if (view) m_model->Events().ViewChanged(now.span.from, now.span.to, now.zoomed);
+    if (!self) return;
+  } while (m_announceAgain);
+  m_announcing = false;
 }

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+#include <cmath>
+#include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,6 +18,7 @@
 #include "graph/GcMatrix.h"
 #include "graph/GcPlot.h"
 #include "graph/GcPlots.h"
+#include "graph/GcView.h"
 #include "graph/ThrownMessage.h"
 #include "graphctl/GraphConfig.h"
 #include "graphctl/GraphControl.h"
@@ -127,6 +133,97 @@ TEST_F(GraphControlWrapper, AControlErrorSurfacesWithItsDescription) {
       ThrownMessage<COleDispatchException>([&] { dialog.m_graph.GetPlots().Item(2); });
   EXPECT_FALSE(message.empty());
   EXPECT_EQ(message.find('<'), std::string::npos) << message;
+}
+
+// A dialog's listener: what it heard, in order, as text.
+class HeardListener final : public GC::CGcViewListener {
+ public:
+  void OnPointer(bool inside, double, long counts) override { Say("pointer %d %ld", inside, counts); }
+  void OnRegion(bool marked, long first, long last) override {
+    Say("region %d %ld %ld", marked, first, last);
+    if (throws) AfxThrowUserException();
+  }
+  void OnView(double from, double to, bool zoomed) override { Say("view %d %g %g", zoomed, from, to); }
+
+  std::vector<std::string> heard;
+  bool throws = false;
+
+ private:
+  template <class... Args>
+  void Say(const char* format, Args... args) {
+    char text[96];
+    std::snprintf(text, sizeof text, format, args...);
+    heard.emplace_back(text);
+  }
+};
+
+TEST_F(GraphControlWrapper, TheViewsCallsReachTheControlAndItsEventsTheListener) {
+  GC::CGcMatrixT<int> points;
+  points.SetSize(2, 8192, true);
+  for (int k = 0; k < 8192; ++k) {
+    points(0, k) = k;
+    points(1, k) = 7;
+  }
+  dialog.m_graph.GetPlots().Item(1).PlotPoints(points);
+  dialog.m_graph.GetAxes().Item(1).SetRange(0, 8191);
+  HeardListener listener;
+  dialog.m_graph.GetView().Advise(&listener);
+
+  GC::CGcView view = dialog.m_graph.GetView();
+  view.ZoomTo(200, 100);
+  double from = 0, to = 0;
+  EXPECT_TRUE(view.GetView(&from, &to));
+  EXPECT_EQ(from, 100);
+  EXPECT_EQ(to, 200);
+  view.SetRegion(150, 140);
+  int first = 0, last = 0;
+  EXPECT_TRUE(view.GetRegion(&first, &last));
+  EXPECT_EQ(first, 140);
+  EXPECT_EQ(last, 150);
+  view.SetRegionLabel("Net 1234\nFWHM 2.1");
+  EXPECT_EQ(State().view.label, "Net 1234\nFWHM 2.1");
+  view.SetCalibration({0, 0.5}, "keV");
+  EXPECT_EQ(State().view.calibration, (std::vector<double>{0, 0.5}));
+  EXPECT_EQ(State().view.unit, "keV");
+
+  QWidget* window = WidgetOfWindow(GetDlgItem(dialog.m_hWnd, kGraphId));
+  const QPointF middle = QRectF(window->rect()).center();
+  QMouseEvent move(QEvent::MouseMove, middle, window->mapToGlobal(middle), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &move);
+  view.ClearCalibration();
+  EXPECT_TRUE(State().view.calibration.empty());
+  view.ResetZoom();
+  EXPECT_FALSE(view.GetView(&from, &to));
+  EXPECT_EQ(from, 0);
+  EXPECT_EQ(to, 8191);
+  view.ClearRegion();
+  EXPECT_FALSE(view.GetRegion(nullptr, nullptr));
+
+  view.Advise(nullptr);
+  view.ZoomTo(1, 100);
+  EXPECT_EQ(listener.heard,
+            (std::vector<std::string>{"view 1 100 200", "region 1 140 150", "pointer 1 7", "view 0 0 8191",
+                                      "region 0 0 0"}));
+}
+
+TEST_F(GraphControlWrapper, TheViewsFailuresSurfaceAndAListenersThrowStopsAtTheControl) {
+  GC::CGcView view = dialog.m_graph.GetView();
+  EXPECT_EQ(ThrownMessage<COleDispatchException>([&] { view.SetCalibration({1}, "keV"); }),
+            "SetCalibration takes an array of 2 or 3 reals, or nothing.");
+  EXPECT_EQ(ThrownMessage<COleDispatchException>([&] { view.SetCalibration({5, -1}, nullptr); }),
+            "The calibration's energy does not rise with the channel.");
+  EXPECT_EQ(ThrownMessage<COleDispatchException>(
+                [&] { view.ZoomTo(std::numeric_limits<double>::quiet_NaN(), 1); }),
+            "ZoomTo takes finite channels.");
+  EXPECT_TRUE(State().view.calibration.empty());
+
+  HeardListener listener;
+  listener.throws = true;
+  view.Advise(&listener);
+  view.SetRegion(3, 4);  // the listener throws inside the control's event: nothing comes back here
+  view.SetRegion(5, 6);
+  EXPECT_EQ(listener.heard, (std::vector<std::string>{"region 1 3 4", "region 1 5 6"}));
+  view.Advise(nullptr);
 }
 
 TEST_F(GraphControlWrapper, TheWindowGoingFirstDetachesTheWrapper) {

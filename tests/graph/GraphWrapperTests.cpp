@@ -18,6 +18,7 @@
 #include "graph/GcMatrix.h"
 #include "graph/GcPlot.h"
 #include "graph/GcPlots.h"
+#include "graph/GcView.h"
 #include "graph/ThrownMessage.h"
 #include "platform/afx/OleDispatchException.h"
 #include "platform/ole/ComInit.h"
@@ -191,6 +192,14 @@ TEST_F(GraphWrapper, TheVersionCheckAndItsRetry) {
   }
 }
 
+TEST_F(GraphWrapper, AControlWithoutAViewSaysSoAndKeepsNoReference) {
+  GraphDialog dialog;
+  ASSERT_TRUE(dialog.Create(fake::kFakeGraphDialog));
+  EXPECT_EQ(ThrownMessage<GC::CGcOleException>([&] { dialog.m_graph.GetView(); }),
+            "No such interface supported.\nThe graph control has no view.");
+  EXPECT_EQ(model.HeldReferences(), "graph 2");
+}
+
 TEST_F(GraphWrapper, TheControlWindowGoingFirstDetachesTheWrapper) {
   GraphDialog dialog;
   ASSERT_TRUE(dialog.Create(fake::kFakeGraphDialog));
@@ -233,6 +242,8 @@ TEST_F(GraphWrapper, EmptyWrappersSayWhichClassIsUnusable) {
        "CGcAxes instance is in an unusable state."},
       {ThrownMessage<GC::CGcException>([] { GC::CGcAxis(nullptr, 2, true).SetRange(0, 1); }),
        "CGcAxis instance is in an unusable state."},
+      {ThrownMessage<GC::CGcException>([] { GC::CGcView(nullptr, 2, true).ZoomTo(0, 1); }),
+       "CGcView instance is in an unusable state."},
   };
   for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected);
 }

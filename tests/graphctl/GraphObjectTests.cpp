@@ -2,6 +2,7 @@
 // 2000, and by method number on each interface.
 #include <QAccessible>
 #include <thread>
+#include <tuple>
 
 #include "GraphFixture.h"
 #include "graphctl/GraphControl.h"
@@ -115,8 +116,8 @@ TEST(GraphInDialog, TheTemplateStateConfiguresTheControlAndABrokenOneFailsTheDia
 
 TEST_F(GraphObject, EveryInterfaceIsFoundFromEveryPartOfOneObject) {
   ASSERT_TRUE(Make());
-  const IID* iids[] = {&IID_IGraph, &IID_IGraphPlots, &IID_IGraphPlot, &IID_IGraphAxes, &IID_IGraphAxis,
-                       &IID_IGraphVersion};
+  const IID* iids[] = {&IID_IGraph,    &IID_IGraphPlots,   &IID_IGraphPlot, &IID_IGraphAxes,
+                       &IID_IGraphAxis, &IID_IGraphVersion, &IID_IGraphView};
   IUnknown* identity = nullptr;
   ASSERT_EQ(m_object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
   EXPECT_EQ(identity, m_object);
@@ -191,6 +192,24 @@ TEST_F(GraphObject, MethodsAnswerAtTheirNumbers) {
   EXPECT_EQ(CallSlot(version, 3, &text), S_OK);
   EXPECT_EQ(Utf8FromBstr(text), "6.1");
   SysFreeString(text);
+
+  auto* operatorView = Get<IGraphView>(IID_IGraphView);
+  EXPECT_EQ(CallSlot(operatorView, 5, LONG{40}, LONG{30}), S_OK);
+  EXPECT_EQ(CallSlot(operatorView, 9, 1.0, 2.0), S_OK);
+  VARIANT_BOOL marked = 0, zoomed = 0;
+  LONG first = 0, last = 0;
+  double from = 0, to = 0;
+  EXPECT_EQ(CallSlot(operatorView, 7, &marked, &first, &last), S_OK);
+  EXPECT_EQ(CallSlot(operatorView, 11, &from, &to, &zoomed), S_OK);
+  EXPECT_EQ(std::tuple(marked, first, last), std::tuple(VARIANT_TRUE, 30, 40));
+  EXPECT_EQ(zoomed, VARIANT_TRUE);
+  EXPECT_EQ(to - from, 8);  // the narrowest zoom
+  EXPECT_EQ(CallSlot(operatorView, 10), S_OK);
+  EXPECT_EQ(CallSlot(operatorView, 6), S_OK);
+  EXPECT_EQ(CallSlot(operatorView, 7, &marked, &first, &last), S_OK);
+  EXPECT_EQ(CallSlot(operatorView, 11, &from, &to, &zoomed), S_OK);
+  EXPECT_EQ(std::tuple(marked, first, last, zoomed), std::tuple(VARIANT_FALSE, 0, 0, VARIANT_FALSE));
+  operatorView->Release();
 
   // Slots before the served ones answer, and answer nothing.
   for (auto [object, slot] : {std::pair<void*, int>{graph, 3}, {graph, 47}, {plot, 3}, {plot, 54}, {xAxis, 3},
