@@ -1,8 +1,9 @@
 #pragma once
 // What the wrappers know of the graph control's object model: the ids of its
-// interfaces (and of the events interface its containers implement), the method numbers they call, and the call itself. Method
-// numbers count an interface's function table from 0, the three IUnknown
-// methods being 0, 1 and 2; the control's headers are not needed.
+// interfaces and of the events interface its containers implement, the
+// method numbers they call, and the call itself. Method numbers count an
+// interface's function table from 0, the three IUnknown methods being 0, 1
+// and 2; the control's headers are not needed.
 #include "platform/ole/Unknown.h"
 
 namespace GC {

@@ -6,8 +6,21 @@
 
 namespace {
 
+// IGraphViewEvents' slots.
+enum : int { kPointerMoved = 3, kRegionChanged = 4, kViewChanged = 5 };
+
+// Calls a slot of the sink's function table. A container implements the
+// events with classes of its own that share the interface's layout but not
+// its C++ type, so the call goes by place, as the wrappers call us.
+template <class... Args>
+void CallSlot(IUnknown* sink, int slot, Args... args) {
+  using Method = HRESULT (*)(IUnknown*, Args...);
+  void* const* table = *reinterpret_cast<void* const* const*>(sink);
+  reinterpret_cast<Method>(table[slot])(sink, args...);
+}
+
 struct Held {
-  IGraphViewEvents* sink;
+  IUnknown* sink;
   ~Held() {
     if (sink) sink->Release();
   }
@@ -22,12 +35,12 @@ ViewEventSink::~ViewEventSink() {
 }
 
 HRESULT ViewEventSink::Advise(IUnknown* sink) {
-  IGraphViewEvents* events = nullptr;
+  IUnknown* events = nullptr;
   if (sink) {
     const HRESULT hr = sink->QueryInterface(IID_IGraphViewEvents, reinterpret_cast<void**>(&events));
     if (FAILED(hr) || !events) return FAILED(hr) ? hr : E_NOINTERFACE;
   }
-  IGraphViewEvents* previous = nullptr;
+  IUnknown* previous = nullptr;
   {
     std::lock_guard guard(m_lock);
     previous = std::exchange(m_sink, events);
@@ -38,20 +51,20 @@ HRESULT ViewEventSink::Advise(IUnknown* sink) {
   return S_OK;
 }
 
-IGraphViewEvents* ViewEventSink::Take() {
+IUnknown* ViewEventSink::Take() {
   std::lock_guard guard(m_lock);
   if (m_sink) m_sink->AddRef();
   return m_sink;
 }
 
 void ViewEventSink::PointerMoved(bool inside, double channel, LONG counts) {
-  if (Held held{Take()}; held.sink) held.sink->PointerMoved(Bool(inside), channel, counts);
+  if (Held held{Take()}; held.sink) CallSlot(held.sink, kPointerMoved, Bool(inside), channel, counts);
 }
 
 void ViewEventSink::RegionChanged(bool marked, LONG first, LONG last) {
-  if (Held held{Take()}; held.sink) held.sink->RegionChanged(Bool(marked), first, last);
+  if (Held held{Take()}; held.sink) CallSlot(held.sink, kRegionChanged, Bool(marked), first, last);
 }
 
 void ViewEventSink::ViewChanged(double from, double to, bool zoomed) {
-  if (Held held{Take()}; held.sink) held.sink->ViewChanged(from, to, Bool(zoomed));
+  if (Held held{Take()}; held.sink) CallSlot(held.sink, kViewChanged, from, to, Bool(zoomed));
 }

@@ -8,8 +8,6 @@
 
 #include "platform/ole/Unknown.h"
 
-struct IGraphViewEvents;
-
 class ViewEventSink {
  public:
   ViewEventSink() = default;
@@ -28,8 +26,8 @@ class ViewEventSink {
 
  private:
   // The sink with a reference for the caller, or null.
-  IGraphViewEvents* Take();
+  IUnknown* Take();
 
   std::mutex m_lock;
-  IGraphViewEvents* m_sink = nullptr;
+  IUnknown* m_sink = nullptr;  // its IGraphViewEvents, called by slot
 };

@@ -295,8 +295,9 @@ TEST_F(GraphRegion, ShiftArrowsMoveTheFreeEndFromTheChannelInTheMiddle) {
     int times;
     LONG first, last;
   } steps[] = {
-      {Qt::Key_Right, shift, 1, 1050, 1051}, {Qt::Key_Right, shift, 1, 1050, 1052}, {Qt::Key_Left, shift, 3, 1049, 1050},
-      {Qt::Key_Right, ten, 1, 1050, 1059},   {Qt::Key_Left, ten, 2, 1039, 1050},
+      {Qt::Key_Right, shift, 1, 1050, 1051}, {Qt::Key_Right, shift, 1, 1050, 1052},
+      {Qt::Key_Left, shift, 3, 1049, 1050},  {Qt::Key_Right, ten, 1, 1050, 1059},
+      {Qt::Key_Left, ten, 2, 1039, 1050},
   };
   for (const auto& s : steps) {
     for (int i = 0; i < s.times; ++i) EXPECT_TRUE(Key(s.key, s.modifiers));
@@ -442,7 +443,8 @@ TEST_F(GraphEnergy, TickLabelsReadEnergiesAtTheirChannels) {
       EXPECT_TRUE(number) << v.xLabels[i].toStdString();
       const double ch = v.xLabelled[i];
       const double energy = c.c[0] + c.c[1] * ch + (c.c.size() == 3 ? c.c[2] * ch * ch : 0);
-      EXPECT_NEAR(energy, v.xLabels[i].toDouble(), 1e-9 * std::max(1.0, std::abs(energy))) << v.xLabels[i].toStdString();
+      EXPECT_NEAR(energy, v.xLabels[i].toDouble(), 1e-9 * std::max(1.0, std::abs(energy)))
+          << v.xLabels[i].toStdString();
       EXPECT_GE(ch, v.xFrom);
       EXPECT_LE(ch, v.xTo);
     }
