@@ -51,6 +51,32 @@ const DialogTemplate kMainTemplate = {
     },
     IDR_MAINMENU};
 
+const DialogTemplate kIntervalTemplate = {
+    "Update Interval", 186, 58, "MS Shell Dlg", 8, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SHELLFONT, 0,
+    {
+        {-1, DialogItemKind::Text, "Read the spectrum while counting every (seconds, 0.2 to 60):", 7, 9, 172, 10, 0},
+        {IDC_INTERVAL, DialogItemKind::Edit, nullptr, 7, 22, 50, 13, kEditStyle, nullptr, 0, "Update interval in seconds"},
+        {IDOK, DialogItemKind::DefPushButton, "OK", 75, 39, 50, 14, WS_TABSTOP},
+        {IDCANCEL, DialogItemKind::PushButton, "Cancel", 129, 39, 50, 14, WS_TABSTOP},
+    }};
+
+constexpr DWORD kMultiLineStyle = WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
+
+const DialogTemplate kCalibrationTemplate = {
+    "Energy Calibration", 330, 214, "MS Shell Dlg", 8, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SHELLFONT, 0,
+    {
+        {-1, DialogItemKind::Text, "Pairs, one per line: channel and energy in keV", 7, 7, 150, 10, 0},
+        {IDC_CAL_PAIRS, DialogItemKind::Edit, nullptr, 7, 19, 120, 110, kMultiLineStyle, nullptr, 0, "Calibration pairs"},
+        {-1, DialogItemKind::Text, "Or the coefficients c0 c1 [c2] of E = c0 + c1 ch + c2 ch\u00B2:", 7, 136, 250, 10, 0},
+        {IDC_CAL_COEFFICIENTS, DialogItemKind::Edit, nullptr, 7, 148, 200, 13, kEditStyle, nullptr, 0, "Calibration coefficients"},
+        {IDC_CAL_FIT, DialogItemKind::PushButton, "&Fit", 135, 19, 50, 14, WS_TABSTOP},
+        {IDC_CAL_RESULT, DialogItemKind::Edit, nullptr, 135, 38, 188, 91, kMultiLineStyle | ES_READONLY, nullptr, 0,
+         "Fit and residuals"},
+        {IDC_CAL_REMOVE, DialogItemKind::PushButton, "&Remove", 7, 193, 60, 14, WS_TABSTOP},
+        {IDOK, DialogItemKind::DefPushButton, "OK", 219, 193, 50, 14, WS_TABSTOP},
+        {IDCANCEL, DialogItemKind::PushButton, "Cancel", 273, 193, 50, 14, WS_TABSTOP},
+    }};
+
 // The recent files stand between the two separators of the File menu; the
 // grayed entry holds their place while there are none.
 const MenuTemplate kMainMenu = {
@@ -63,6 +89,15 @@ const MenuTemplate kMainMenu = {
          {0, nullptr, {}},
          {ID_APP_EXIT, "E&xit\tCtrl+Q", {}},
      }},
+    {0, "&View",
+     {
+         {ID_VIEW_LIVE_UPDATE, "&Live Update", {}},
+         {ID_VIEW_UPDATE_INTERVAL, "Update &Interval...", {}},
+         {0, nullptr, {}},
+         {ID_VIEW_RESET_ZOOM, "&Reset Zoom", {}},
+         {ID_VIEW_CLEAR_REGION, "&Clear Region", {}},
+     }},
+    {0, "&Tools", {{ID_TOOLS_CALIBRATION, "&Energy Calibration...", {}}}},
     {0, "&Help", {{ID_APP_ABOUT, "&About Tessaly...", {}}}},
 };
 
@@ -72,6 +107,8 @@ void RegisterTessalyResources() {
   static const bool once = [] {
     RegisterDialogTemplate(IDD_ABOUTBOX, &kAboutTemplate);
     RegisterDialogTemplate(IDD_TESSALY_DIALOG, &kMainTemplate);
+    RegisterDialogTemplate(IDD_INTERVAL, &kIntervalTemplate);
+    RegisterDialogTemplate(IDD_CALIBRATION, &kCalibrationTemplate);
     RegisterMenuResource(IDR_MAINMENU, &kMainMenu);
     AfxRegisterStringResource(IDS_ABOUTBOX, "&About Tessaly...");
     RegisterIconResource(IDR_MAINFRAME, ":/tessaly/tessaly-16.png;:/tessaly/tessaly-32.png;:/tessaly/tessaly-48.png;"

@@ -60,6 +60,13 @@ BEGIN_MESSAGE_MAP(CTessalyDlg, CDialog)
   AFX_ENTRY(WM_COMMAND, BN_CLICKED, ID_FILE_MRU_FILE1 + 3, self->OnRecentFile(ID_FILE_MRU_FILE1 + 3); return 0;)
   ON_COMMAND(ID_APP_ABOUT, &CTessalyDlg::OnAppAbout)
   ON_COMMAND(ID_APP_EXIT, &CTessalyDlg::OnAppExit)
+  ON_MESSAGE(WM_DAQ_LIVE, &CTessalyDlg::OnDaqLive)
+  ON_WM_TIMER()
+  ON_COMMAND(ID_VIEW_LIVE_UPDATE, &CTessalyDlg::OnViewLiveUpdate)
+  ON_COMMAND(ID_VIEW_UPDATE_INTERVAL, &CTessalyDlg::OnViewUpdateInterval)
+  ON_COMMAND(ID_VIEW_RESET_ZOOM, &CTessalyDlg::OnViewResetZoom)
+  ON_COMMAND(ID_VIEW_CLEAR_REGION, &CTessalyDlg::OnViewClearRegion)
+  ON_COMMAND(ID_TOOLS_CALIBRATION, &CTessalyDlg::OnToolsCalibration)
 END_MESSAGE_MAP()
 
 void CTessalyDlg::DoDataExchange(CDataExchange* dx) {
@@ -92,6 +99,10 @@ BOOL CTessalyDlg::OnInitDialog() {
   m_layout.AddControl(IDC_GRAPH, 0, 0, 1, 1);
   EnableCommands(FALSE);
   RebuildRecentFiles();
+  CreateStatusBar();
+  LoadLiveSettings();
+  if (m_graph.IsAttached()) m_graph.GetView().Advise(this);
+  LoadCalibration();
   if (!m_strOpenAtStart.empty()) OpenSpectrumFile(m_strOpenAtStart.c_str());
   return TRUE;
 }
@@ -125,6 +136,9 @@ HCURSOR CTessalyDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
 void CTessalyDlg::OnClose() {
   SwitchPort(nullptr);  // answers a box the reader waits in, so the close can join it
+  m_live.LineEnded();
+  ArmTimers();  // which stops them, as nothing counts now
+  if (m_graph.IsAttached()) m_graph.GetView().Advise(nullptr);
   CDialog::OnCancel();
 }
 
@@ -137,17 +151,26 @@ void CTessalyDlg::OnOpen() {
     // last connection can never come, so the next byte starts a header.
     ResetDecoder(this);
     SetDecoderLineSpeed(PortBaud(m_port));
+    m_live.LineEnded();  // nothing is known to count on a new connection
+    m_live.SetLineSpeed(PortBaud(m_port));
     m_port.SetRxHandler(&ReceiveCallback, static_cast<CDaqReceiver*>(this), &PortErrorCallback, this);
     EnableCommands(TRUE);
+    SetLineState(LineState::Open);
   } else {
+    m_live.LineEnded();
+    SetLineState(LineState::Closed);
     AfxMessageBox("Open com error", MB_OK | MB_ICONHAND);
     EnableCommands(FALSE);
   }
+  ArmTimers();
 }
 
 void CTessalyDlg::OnClosePort() {
   SwitchPort(nullptr);
+  m_live.LineEnded();
   EnableCommands(FALSE);
+  SetLineState(LineState::Closed);
+  ArmTimers();
 }
 
 void CTessalyDlg::OnSize(UINT type, int cx, int cy) {
@@ -167,7 +190,13 @@ void CTessalyDlg::OnStop() { SendCommand(DAQ_CMD_STOP, 0); }
 // the decoder carries the preparations out when it is done with it.
 void CTessalyDlg::OnRead() {
   PrepareRead(this);
-  SendCommand(DAQ_CMD_READ, 0);
+  const DWORD error = WriteCommand(DAQ_CMD_READ, 0);
+  if (error == 0) {
+    m_live.ReadSent(CLiveReads::Clock::now());  // the live reads wait for its answer too
+    ArmTimers();
+  } else if (error == ERROR_DEVICE_NOT_CONNECTED) {
+    LineLostOnWrite();
+  }
 }
 
 void CTessalyDlg::OnClear() {
@@ -181,9 +210,20 @@ LRESULT CTessalyDlg::OnDaqData(WPARAM, LPARAM) {
   m_nRangeMax = std::min(m_nRangeMax + kRangeMargin, kWidestMax);
   m_nRangeMin = std::max(m_nRangeMin - kRangeMargin, kWidestMin);
   KeepShownBlock();
-  if (m_graph.GetPlots().Count() < 1) return 0;
-  m_graph.GetPlots().Item(1).PlotPoints(m_points.GetMatrix());
-  m_graph.GetAxes().Item(1).SetRange(static_cast<double>(m_nRangeMin), static_cast<double>(m_nRangeMax));
+  m_live.AnswerArrived();
+  if (m_graph.GetPlots().Count() >= 1) {
+    m_graph.GetPlots().Item(1).PlotPoints(m_points.GetMatrix());
+    m_graph.GetAxes().Item(1).SetRange(static_cast<double>(m_nRangeMin), static_cast<double>(m_nRangeMax));
+  }
+  // The instrument's spectrum takes the operator's calibration again after a file's own.
+  if (m_shownCalibration.Coefficients() != m_calibration.Coefficients())
+    ShowCalibration(m_calibration);
+  else
+    m_shown.calibration = m_calibration.Coefficients();
+  NoteShownTotal(true);
+  RefreshRegion();
+  UpdateStatus();
+  ArmTimers();
   return 0;
 }
 
@@ -206,11 +246,17 @@ void CTessalyDlg::SendDaqMessage(UINT message) { SendMessage(message, 0, 0); }
 void CTessalyDlg::ShowResponseBox(const char* text, UINT type) { AfxMessageBox(text, type); }
 
 void CTessalyDlg::SendCommand(std::int32_t code, std::int32_t value) {
-  m_cmd.code = code;
-  m_cmd.value = value;
   // A command lost on a closed port is not reported; one lost because the
   // line has gone is.
-  if (!m_port.Write(&m_cmd, sizeof m_cmd) && GetLastError() == ERROR_DEVICE_NOT_CONNECTED) LineLostOnWrite();
+  if (WriteCommand(code, value) == ERROR_DEVICE_NOT_CONNECTED) LineLostOnWrite();
+}
+
+DWORD CTessalyDlg::WriteCommand(std::int32_t code, std::int32_t value) {
+  m_cmd.code = code;
+  m_cmd.value = value;
+  if (m_port.Write(&m_cmd, sizeof m_cmd)) return 0;
+  const DWORD error = GetLastError();
+  return error ? error : ERROR_INVALID_HANDLE;
 }
 
 // Window functions on handles may be called from any thread (the reader

@@ -7,20 +7,30 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "acquisition/DaqProtocol.h"
 #include "acquisition/DaqReceiver.h"
+#include "acquisition/LiveReads.h"
 #include "acquisition/XYPointSet.h"
 #include "acquisition/Measurement.h"
+#include "analysis/EnergyCalibration.h"
 #include "app/Resource.h"
+#include "app/StatusTexts.h"
 #include "graph/GcGraph.h"
+#include "graph/GcView.h"
 #include "layout/SizePosWndCtrl.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/StatusBar.h"
 #include "port/PortIO_Com.h"
 #include "spectrum/Spectrum.h"
 
-class CTessalyDlg : public CDialog, public CDaqReceiver {
+// Posted by the reader when counting begins or ends, or the line is lost
+// (wParam 1), so that the window thread arms or stops its timers.
+constexpr UINT WM_DAQ_LIVE = WM_USER + 3;
+
+class CTessalyDlg : public CDialog, public CDaqReceiver, public GC::CGcViewListener {
  public:
   explicit CTessalyDlg(CWnd* parent = nullptr);
 
@@ -53,7 +63,12 @@ class CTessalyDlg : public CDialog, public CDaqReceiver {
   std::int32_t& RangeMax() override { return m_nRangeMax; }
   void SendDaqMessage(UINT message) override;
   void ShowResponseBox(const char* text, UINT type) override;
-  void NoteResponse(std::int32_t code, std::int32_t value) override { m_measurement.Response(code, value); }
+  void NoteResponse(std::int32_t code, std::int32_t value) override;
+
+  // What the graph tells of the operator's pointer, region and zoom.
+  void OnPointer(bool inside, double channel, long counts) override;
+  void OnRegion(bool marked, long first, long last) override;
+  void OnView(double from, double to, bool zoomed) override;
 
   // A spectrum file to show once the window is up (from the command line).
   std::string m_strOpenAtStart;
@@ -63,6 +78,13 @@ class CTessalyDlg : public CDialog, public CDaqReceiver {
   // spectrum of the file last opened. Window thread only.
   Spectrum m_shown;
   bool m_bShowing = false;
+  // Reads while the instrument counts; the status bar under the graph.
+  CLiveReads m_live;
+  CStatusBar m_wndStatusBar;
+  // The operator's energy calibration (remembered), and the one the graph
+  // shows now: a file's own while its spectrum is shown.
+  EnergyCalibration m_calibration;
+  EnergyCalibration m_shownCalibration;
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;
@@ -90,11 +112,20 @@ class CTessalyDlg : public CDialog, public CDaqReceiver {
   void OnRecentFile(UINT id);
   void OnAppAbout();
   void OnAppExit();
+  LRESULT OnDaqLive(WPARAM wParam, LPARAM lParam);
+  void OnTimer(UINT_PTR id);
+  void OnViewLiveUpdate();
+  void OnViewUpdateInterval();
+  void OnViewResetZoom();
+  void OnViewClearRegion();
+  void OnToolsCalibration();
 
   DECLARE_MESSAGE_MAP()
 
  private:
   void SendCommand(std::int32_t code, std::int32_t value);
+  // Writes a command; the error when it did not go out (0 when it did).
+  DWORD WriteCommand(std::int32_t code, std::int32_t value);
   void EnableCommands(BOOL enable);
 
   // A line that goes away (adapter pulled, instrument off) is told to the
@@ -124,4 +155,28 @@ class CTessalyDlg : public CDialog, public CDaqReceiver {
   // instrument's points the reader's alone.
   std::unique_ptr<CXYPointSet> m_pFilePoints;
   bool m_bCaptionNamesFile = false;
+
+  // Live update and the status bar. See TessalyDlgLive.cpp.
+  void CreateStatusBar();
+  void LoadLiveSettings();
+  // Arms the timers the live schedule and the running clock need, and only those.
+  void ArmTimers();
+  void SetLineState(LineState state);
+  // The shown spectrum changed: its total, the rate since the last block of the run.
+  void NoteShownTotal(bool fromInstrument);
+  void UpdateStatus();
+  void SetPane(UINT id, const std::string& text);
+  LineState m_lineState = LineState::Closed;
+  std::int64_t m_shownTotal = 0;
+  std::optional<double> m_rate;
+  std::optional<std::pair<std::int64_t, CLiveReads::Clock::time_point>> m_lastRunBlock;
+  bool m_bStatusTimer = false;
+
+  // The region, the zoom and the calibration. See TessalyDlgView.cpp.
+  void LoadCalibration();
+  void ShowCalibration(const EnergyCalibration& calibration);
+  // Measures the marked region on what is shown, and tells it.
+  void RefreshRegion();
+  bool m_bRegion = false;
+  long m_nRegionFirst = 0, m_nRegionLast = 0;
 };

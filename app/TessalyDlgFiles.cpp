@@ -91,10 +91,18 @@ void CTessalyDlg::ShowSpectrum(const Spectrum& spectrum) {
   m_pFilePoints = std::move(points);
   m_shown = spectrum;
   m_bShowing = true;
-  if (m_graph.GetPlots().Count() < 1) return;
-  m_graph.GetPlots().Item(1).PlotPoints(m_pFilePoints->GetMatrix());
-  const auto [first, last] = OccupiedRange(spectrum.counts);
-  m_graph.GetAxes().Item(1).SetRange(static_cast<double>(first), static_cast<double>(last));
+  if (m_graph.GetPlots().Count() >= 1) {
+    m_graph.GetPlots().Item(1).PlotPoints(m_pFilePoints->GetMatrix());
+    const auto [first, last] = OccupiedRange(spectrum.counts);
+    m_graph.GetAxes().Item(1).SetRange(static_cast<double>(first), static_cast<double>(last));
+  }
+  // The file's own calibration when it holds a sound one; else the operator's.
+  EnergyCalibration own;
+  std::string why;
+  const bool sound = EnergyCalibration::FromCoefficients(spectrum.calibration, static_cast<int>(spectrum.counts.size()), &own, &why);
+  ShowCalibration(sound ? own : m_calibration);
+  NoteShownTotal(false);
+  UpdateStatus();
 }
 
 BOOL CTessalyDlg::OpenSpectrumFile(const CString& path) {

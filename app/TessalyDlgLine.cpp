@@ -29,6 +29,8 @@ int CTessalyDlg::PortErrorCallback(CPortIO*, DWORD error, void* user) {
 
 void CTessalyDlg::LineLostOnReader() {
   if (!ClaimLineLoss()) return;  // a command's Write has seen it and tells it
+  m_live.LineEnded();
+  PostMessage(WM_DAQ_LIVE, 1, 0);
   ResetDecoder(this);  // the response the line broke off will never be completed
   // The reader may close its own port; it is not joined here but ends when
   // this handler returns, and the next Close or Open joins it.
@@ -40,6 +42,9 @@ void CTessalyDlg::LineLostOnReader() {
 void CTessalyDlg::LineLostOnWrite() {
   if (!ClaimLineLoss()) return;  // the reader has seen it and tells it
   SwitchPort(nullptr);
+  m_live.LineEnded();
+  SetLineState(LineState::Lost);
+  ArmTimers();
   ResetDecoder(this);  // after the reader has been joined: the decoder is its own
   EnableCommands(FALSE);
   AfxMessageBox(kLineLost, MB_OK | MB_ICONHAND);

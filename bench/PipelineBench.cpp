@@ -9,7 +9,6 @@
 //   build/release/bench/pipeline_bench [reads] [blocks per read] [idle seconds]
 //
 // Targets: at least 200 blocks per second; no wake-ups while idle.
-#include <dirent.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -24,11 +23,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "acquisition/Decoder.h"
 #include "bench/BenchClock.h"
+#include "bench/ProcessWakes.h"
 #include "app/TessalyDlg.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/SendQueue.h"
@@ -39,25 +38,8 @@ extern char** environ;
 
 namespace {
 
+using bench::ContextSwitches;
 using bench::Seconds;
-
-// Context switches of every thread of this process so far: each time a
-// thread gave up the processor (it went to sleep) or had it taken.
-long long ContextSwitches() {
-  long long total = 0;
-  DIR* tasks = opendir("/proc/self/task");
-  if (!tasks) return -1;
-  while (dirent* entry = readdir(tasks)) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
-    std::string line;
-    while (std::getline(status, line))
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-        total += std::atoll(line.substr(line.find(':') + 1).c_str());
-  }
-  closedir(tasks);
-  return total;
-}
 
 // The real dialog; its hand-over also notes the reader thread's CPU clock.
 class BenchDlg : public CTessalyDlg {

@@ -53,7 +53,9 @@ void Play(const Scenario& run) {
     EXPECT_EQ(sent == 1, s.sends);
     const std::optional<milliseconds> wake = live.NextWake(now);
     EXPECT_EQ(wake.has_value(), s.wake.has_value());
-    if (wake && s.wake) EXPECT_EQ(wake->count(), *s.wake);
+    if (wake && s.wake) {
+      EXPECT_EQ(wake->count(), *s.wake);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +80,19 @@ Bytes PtyLine::ReadCommand() {
   return command;
 }
 
+Bytes PtyLine::ServeUntilCommand(int ms) {
+  QEventLoop loop;
+  QSocketNotifier readable(m_master, QSocketNotifier::Read);
+  QObject::connect(&readable, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+  guard.start(ms);
+  loop.exec();
+  if (!guard.isActive()) return {};
+  return ReadCommand();  // the first byte is there; the rest follows it at once
+}
+
 namespace {
 std::map<HWND, MessageCounter*>& Counters() {
   static std::map<HWND, MessageCounter*> counters;
@@ -106,17 +120,21 @@ LRESULT MessageCounter::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 bool MessageCounter::WaitFor(UINT message, int count) {
+  return WaitUntil([&] { return m_seen[message] >= count; });
+}
+
+bool MessageCounter::WaitUntil(const std::function<bool()>& done) {
   QTimer guard;
   guard.setSingleShot(true);
   guard.start(10000);
-  while (m_seen[message] < count && guard.isActive()) {
+  while (!done() && guard.isActive()) {
     QEventLoop loop;
     QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
     g_loop = &loop;
     loop.exec();
     g_loop = nullptr;
   }
-  return m_seen[message] >= count;
+  return done();
 }
 
 void AppTest::SetUp() {
@@ -125,6 +143,14 @@ void AppTest::SetUp() {
   ASSERT_NE(mkdtemp(folder), nullptr);
   m_configHome = folder;
   setenv("XDG_CONFIG_HOME", folder, 1);
+  // Every Read in a test is the test's own, unless it asks for live update.
+  m_app.WriteProfileInt("View", "LiveUpdate", 0);
+  // Boxes end a wait too, so that a test can wait for one.
+  SetMessageBoxInterceptor([this](const CString& text, UINT type) {
+    m_boxes.push_back({static_cast<const char*>(text), type, GetCurrentThreadId()});
+    if (g_loop) g_loop->quit();
+    return IDOK;
+  });
   AfxEnableControlContainer();  // as the application's start-up does
   RegisterTessalyResources();
   RegisterGraphControl();

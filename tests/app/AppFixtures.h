@@ -4,6 +4,7 @@
 // instrument byte by byte, a wait for the dialog's private messages, and a
 // look at what the graph was asked to show.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ class PtyLine {
   void Write(const Bytes& bytes);
   // The next command record the dialog wrote, or an empty vector after 10 s.
   Bytes ReadCommand();
+  // The same, while the window thread serves its events and timers meanwhile;
+  // an empty vector when no command came within `ms`.
+  Bytes ServeUntilCommand(int ms);
 
  private:
   int m_master = -1;
@@ -50,6 +54,10 @@ class MessageCounter {
   MessageCounter& operator=(const MessageCounter&) = delete;
   // True once `count` such messages have been handled, false after 10 s.
   bool WaitFor(UINT message, int count);
+  // True once `done` holds, looked at after each message the dialog handles
+  // and each box it shows; false when it still does not after 10 s.
+  bool WaitUntil(const std::function<bool()>& done);
+  int Seen(UINT message) { return m_seen[message]; }
 
  private:
   static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

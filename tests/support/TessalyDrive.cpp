@@ -12,6 +12,8 @@
 //   --ok            press OK in the message box that is up, as the operator does
 //   --show-menu=N   open the menu bar's Nth menu (from 0) and leave it open
 //   --save=PATH     File > Save Spectrum As, the file box answered with PATH
+//   --region-at-peak  mark a region around the strongest peak of the spectrum shown
+//   --zoom=FROM,TO  zoom the graph to channels FROM to TO
 //   --say=TEXT      print TEXT as a line on standard output
 //   --wait-stdin    wait for a line (or the end) on standard input
 //   --close         close the main window (the program then ends)
@@ -27,6 +29,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,6 +38,7 @@
 #include "acquisition/DaqProtocol.h"
 #include "app/Resource.h"
 #include "app/TessalyApp.h"
+#include "app/TessalyDlg.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/Window.h"
@@ -114,6 +118,26 @@ void Click(int id) {
   if (auto* button = qobject_cast<QAbstractButton*>(WidgetOfWindow(GetDlgItem(MainWindow(), id)))) button->click();
 }
 
+CTessalyDlg* MainDialog() {
+  CWinApp* app = AfxGetApp();
+  return app ? dynamic_cast<CTessalyDlg*>(app->m_pMainWnd) : nullptr;
+}
+
+// The strongest peak above the lowest twentieth of the channels, from where
+// its counts fall below a tenth of its top on either side, with as much
+// again around it for the background.
+std::pair<int, int> StrongestPeak(const std::vector<std::int32_t>& counts) {
+  const int n = static_cast<int>(counts.size());
+  int top = n / 20;
+  for (int i = n / 20; i < n; ++i)
+    if (counts[i] > counts[top]) top = i;
+  int first = top, last = top;
+  while (first > 0 && counts[first] * 10 > counts[top]) --first;
+  while (last < n - 1 && counts[last] * 10 > counts[top]) ++last;
+  const int margin = std::max(2, (last - first) / 2);
+  return {std::max(0, first - margin), std::min(n - 1, last + margin)};
+}
+
 void RunNextStep() {
   if (g_next >= g_steps.size()) return;
   const std::string step = g_steps[g_next++];
@@ -154,6 +178,15 @@ void RunNextStep() {
     });
     SendMessage(MainWindow(), WM_COMMAND, ID_FILE_SAVE_AS, 0);
     SetFileDialogInterceptor({});
+  } else if (step == "--region-at-peak") {
+    if (CTessalyDlg* dialog = MainDialog(); dialog && !dialog->m_shown.counts.empty()) {
+      const auto [first, last] = StrongestPeak(dialog->m_shown.counts);
+      dialog->m_graph.GetView().SetRegion(first, last);
+    }
+  } else if (step.rfind("--zoom=", 0) == 0) {
+    double from = 0, to = 0;
+    if (CTessalyDlg* dialog = MainDialog(); dialog && std::sscanf(value().c_str(), "%lf,%lf", &from, &to) == 2)
+      dialog->m_graph.GetView().ZoomTo(from, to);
   } else if (step.rfind("--show-menu=", 0) == 0) {
     QWidget* window = WidgetOfWindow(MainWindow());
     QMenuBar* bar = window ? window->findChild<QMenuBar*>() : nullptr;
