@@ -28,7 +28,7 @@ struct PaneLook {
   int width;  // pixels; 0 stretches
 };
 const PaneLook kPanes[] = {{"Line state", 80},  {"Real time", 100}, {"Total counts", 120}, {"Count rate", 100},
-                           {"Preset", 90},      {"Pointer", 230},   {"Region", 0}};
+                           {"Preset", 90},      {"Pointer", 200},   {"Region", 0}};
 
 }  // namespace
 

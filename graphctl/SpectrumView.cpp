@@ -212,8 +212,14 @@ GraphLayout SpectrumView::Layout(const GraphState& state, QSizeF size) const {
     const QRectF room = l.frame.adjusted(inset, inset, -inset, -inset);
     const double w = std::min(std::ceil(textWidth) + 2 * inset, room.width());
     const double h = std::min(l.labelLines.size() * line + inset, room.height());
-    const double centre = l.region.center().x();
-    l.labelBox = QRectF(std::clamp(centre - w / 2, room.left(), room.right() - w), room.top(), w, h);
+    // Beside the region where there is room, so that it hides none of the
+    // peak; over it, kept inside the frame, where there is not.
+    double boxLeft = std::clamp(l.region.center().x() - w / 2, room.left(), room.right() - w);
+    if (l.region.right() + inset + w <= room.right())
+      boxLeft = l.region.right() + inset;
+    else if (l.region.left() - inset - w >= room.left())
+      boxLeft = l.region.left() - inset - w;
+    l.labelBox = QRectF(boxLeft, room.top(), w, h);
   }
   return l;
 }
@@ -388,6 +394,16 @@ void SpectrumView::Trace(const GraphPlotState& plot, const GraphLayout& l, doubl
         if (havePrevious)
           trace.joins.emplace_back(xOf(previous, m_columns[previous].lastX) / ratio, previousRow / ratio, x / ratio,
                                    row(col.first) / ratio);
+        // Zoomed in, a channel is wider than a column: the fill goes on
+        // under the join, so that it does not fall into stripes.
+        if (havePrevious && previous != 0 && c != last) {
+          const double from = previousRow, to = row(col.first);
+          for (std::size_t k = previous + 1; k < c; ++k) {
+            const double t = static_cast<double>(k - previous) / static_cast<double>(c - previous);
+            trace.fill.push_back({static_cast<int>(xOf(k, 0)), static_cast<int>(std::round(from + (to - from) * t)),
+                                  static_cast<int>(floor)});
+          }
+        }
       } else if (havePrevious) {
         high = std::min(high, previousRow);
         low = std::max(low, previousRow);

@@ -2,10 +2,15 @@
 // line: Reads go out on their own only while the instrument counts, never
 // two at a time however slowly the answer comes, and the graph and the
 // status bar follow what arrives.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
 #include <thread>
 
 #include "AppFixtures.h"
 #include "acquisition/Decoder.h"
+#include "platform/ui/Menu.h"
 
 namespace app_test {
 namespace {
@@ -146,6 +151,42 @@ TEST_F(LiveUpdate, ARefusedStartOrLiveUpdateSwitchedOffReadsNothing) {
     m_boxes.clear();
     Click(dialog, IDC_CLOSE);
   }
+}
+
+TEST_F(LiveUpdate, TheOperatorsChoicesAreCheckedAndRemembered) {
+  CTessalyDlg dialog;
+  ASSERT_TRUE(dialog.Create(IDD_TESSALY_DIALOG));
+  m_app.m_pMainWnd = &dialog;
+  EXPECT_TRUE(dialog.GetMenu()->GetMenuState(ID_VIEW_LIVE_UPDATE, MF_BYCOMMAND) & MF_CHECKED);
+  dialog.SendMessage(WM_COMMAND, ID_VIEW_LIVE_UPDATE, 0);
+  EXPECT_FALSE(dialog.GetMenu()->GetMenuState(ID_VIEW_LIVE_UPDATE, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_EQ(m_app.GetProfileInt("View", "LiveUpdate", 1), 0u);
+
+  // An interval out of range keeps the box open with the reason; one in
+  // range is taken and remembered.
+  bool stayedOpen = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    auto* field = box->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), "0.2");
+    auto press = [box](const char* text) {
+      for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+        if (b->text() == QLatin1String(text)) b->click();
+    };
+    field->setText("0.1");
+    press("OK");
+    stayedOpen = QApplication::activeModalWidget() == box;
+    field->setText("2.5");
+    press("OK");
+  });
+  dialog.SendMessage(WM_COMMAND, ID_VIEW_UPDATE_INTERVAL, 0);
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_NE(m_boxes[0].text.find("between 0.2 and 60"), std::string::npos) << m_boxes[0].text;
+  EXPECT_EQ(m_app.GetProfileInt("View", "LiveIntervalMs", 0), 2500u);
+  m_app.m_pMainWnd = nullptr;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 //   --save=PATH     File > Save Spectrum As, the file box answered with PATH
 //   --region-at-peak  mark a region around the strongest peak of the spectrum shown
 //   --zoom=FROM,TO  zoom the graph to channels FROM to TO
+//   --zoom-at-region  zoom the graph to the region marked, with four times its width around it
 //   --say=TEXT      print TEXT as a line on standard output
 //   --wait-stdin    wait for a line (or the end) on standard input
 //   --close         close the main window (the program then ends)
@@ -182,6 +183,12 @@ void RunNextStep() {
     if (CTessalyDlg* dialog = MainDialog(); dialog && !dialog->m_shown.counts.empty()) {
       const auto [first, last] = StrongestPeak(dialog->m_shown.counts);
       dialog->m_graph.GetView().SetRegion(first, last);
+    }
+  } else if (step == "--zoom-at-region") {
+    int first = 0, last = 0;
+    if (CTessalyDlg* dialog = MainDialog(); dialog && dialog->m_graph.GetView().GetRegion(&first, &last)) {
+      const int width = last - first + 1;
+      dialog->m_graph.GetView().ZoomTo(first - 4 * width, last + 4 * width);
     }
   } else if (step.rfind("--zoom=", 0) == 0) {
     double from = 0, to = 0;
