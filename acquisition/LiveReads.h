@@ -11,6 +11,9 @@
 // Responses are noted on the port's reader thread, everything else happens
 // on the window thread. One lock covers both, and a due Read is sent while
 // the lock is held, so no Read goes out once "End DAQ" has been received.
+// The lock is recursive: a write that waits for a full output queue serves
+// the reader's sends meanwhile, and a block handled there notes its answer
+// on the same thread.
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -55,7 +58,7 @@ class CLiveReads {
   // when one is due at `now`, holding the lock meanwhile. True when sent.
   template <class Send>
   bool SendIfDue(Clock::time_point now, Send&& send) {
-    std::lock_guard guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!DueLocked(now)) return false;
     if (!send()) return false;
     NoteSentLocked(now);
@@ -66,7 +69,7 @@ class CLiveReads {
   bool DueLocked(Clock::time_point now) const;
   void NoteSentLocked(Clock::time_point now);
 
-  mutable std::mutex m_lock;
+  mutable std::recursive_mutex m_lock;
   bool m_enabled = true;
   Duration m_interval = kDefaultInterval;
   Duration m_answerLimit{4000};

@@ -10,10 +10,7 @@
 // Every live block is checked: its total never falls while the run goes on.
 //
 //   build/release/bench/live_bench [counting seconds] [idle seconds] [rounds]
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -28,12 +25,11 @@
 #include "app/TessalyDlg.h"
 #include "bench/BenchClock.h"
 #include "bench/ProcessWakes.h"
+#include "bench/SimSpawn.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/SendQueue.h"
 #include "platform/ui/WinApp.h"
 #include "platform/ui/Window.h"
-
-extern char** environ;
 
 namespace {
 
@@ -121,19 +117,9 @@ int main(int argc, char** argv) {
   AfxEnableControlContainer();
   RegisterTessalyResources();
 
-  int out[2];
-  if (pipe(out) != 0) return 1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  const char* simArgs[] = {TESSALY_SIM, "--seed", "3", "--rate", "20000", nullptr};
-  pid_t sim = -1;
-  if (posix_spawn(&sim, TESSALY_SIM, &actions, nullptr, const_cast<char**>(simArgs), environ) != 0) return 1;
-  ::close(out[1]);
-  std::string path;
-  char c;
-  while (::read(out[0], &c, 1) == 1 && c != '\n') path += c;
+  const bench::SpawnedSim sim = bench::SpawnSim(TESSALY_SIM, {"--seed", "3", "--rate", "20000"});
+  if (sim.path.empty()) return 1;
+  const std::string& path = sim.path;
 
   int result = 0;
   {
@@ -218,9 +204,7 @@ int main(int argc, char** argv) {
     Click(dialog, IDC_CLOSE);
     app.m_pMainWnd = nullptr;
   }
-  ::kill(sim, SIGTERM);
-  int status = 0;
-  ::waitpid(sim, &status, 0);
+  bench::EndSim(sim);
   std::filesystem::remove_all(config);
   return result;
 }

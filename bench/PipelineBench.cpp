@@ -10,9 +10,6 @@
 //
 // Targets: at least 200 blocks per second; no wake-ups while idle.
 #include <pthread.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -28,13 +25,12 @@
 #include "acquisition/Decoder.h"
 #include "bench/BenchClock.h"
 #include "bench/ProcessWakes.h"
+#include "bench/SimSpawn.h"
 #include "app/TessalyDlg.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/SendQueue.h"
 #include "platform/ui/WinApp.h"
 #include "platform/ui/Window.h"
-
-extern char** environ;
 
 namespace {
 
@@ -106,23 +102,12 @@ int main(int argc, char** argv) {
   RegisterTessalyResources();
 
   // The simulator prints its line's path first.
-  int out[2];
-  if (pipe(out) != 0) return 1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
   const std::string burst = std::to_string(perRead);
-  const char* simArgs[] = {TESSALY_SIM, "--seed", "3", "--prefill", "1000000", "--rate", "0", "--burst", burst.c_str(),
-                           nullptr};
-  pid_t sim = -1;
-  if (posix_spawn(&sim, TESSALY_SIM, &actions, nullptr, const_cast<char**>(simArgs), environ) != 0) return 1;
-  ::close(out[1]);
-  std::string path;
-  char c;
-  while (::read(out[0], &c, 1) == 1 && c != '\n') path += c;
+  const bench::SpawnedSim sim =
+      bench::SpawnSim(TESSALY_SIM, {"--seed", "3", "--prefill", "1000000", "--rate", "0", "--burst", burst.c_str()});
+  if (sim.path.empty()) return 1;
+  const std::string& path = sim.path;
 
-  int status = 0;
   {
     BenchDlg dialog;
     app.m_pMainWnd = &dialog;
@@ -189,7 +174,6 @@ int main(int argc, char** argv) {
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CLOSE, BN_CLICKED), 0);
     app.m_pMainWnd = nullptr;
   }
-  ::kill(sim, SIGTERM);
-  ::waitpid(sim, &status, 0);
+  bench::EndSim(sim);
   return 0;
 }

@@ -44,6 +44,12 @@ Bytes ShortBlock(const std::vector<std::pair<int, std::uint8_t>>& counts) {
   return bytes;
 }
 
+long long CountsShown(const GraphTestView& graph) {
+  long long sum = 0;
+  for (const GraphPoint& p : graph.state.plots.at(0).points) sum += p.y;
+  return sum;
+}
+
 PtyLine::PtyLine() {
   int slave = -1;
   char path[128];

@@ -66,6 +66,9 @@ class MessageCounter {
   std::map<UINT, int> m_seen;
 };
 
+// The sum of the counts the graph's first plot shows.
+long long CountsShown(const GraphTestView& graph);
+
 class AppTest : public ui_test::UiTest {
  protected:
   void SetUp() override;

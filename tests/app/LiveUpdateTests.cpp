@@ -32,12 +32,6 @@ Bytes Counts(std::int32_t perChannel, int first, int last) {
   return DataBlock(counts);
 }
 
-long long Total(const GraphTestView& graph) {
-  long long sum = 0;
-  for (const GraphPoint& p : graph.state.plots.at(0).points) sum += p.y;
-  return sum;
-}
-
 class LiveUpdate : public AppTest {
  protected:
   void SetUp() override {
@@ -89,13 +83,13 @@ TEST_F(LiveUpdate, ReadsFollowTheRunOneAtATimeAndStopWithIt) {
     EXPECT_TRUE(line.ServeUntilCommand(kQuietMs).empty()) << "a second Read while the first was outstanding";
     line.Write(Bytes(first.begin() + first.size() / 2, first.end()));
     ASSERT_TRUE(messages.WaitFor(WM_DAQ_DATA, 1));
-    EXPECT_EQ(Total(Graph(dialog)), 300);
+    EXPECT_EQ(CountsShown(Graph(dialog)), 300);
 
     // The next one follows, and the graph grows with its answer.
     ASSERT_EQ(CodeOf(line.ServeUntilCommand(10000)), DAQ_CMD_READ);
     line.Write(Counts(5, 100, 299));
     ASSERT_TRUE(messages.WaitFor(WM_DAQ_DATA, 2));
-    EXPECT_EQ(Total(Graph(dialog)), 1000);
+    EXPECT_EQ(CountsShown(Graph(dialog)), 1000);
     EXPECT_EQ(Pane(dialog, ID_INDICATOR_TOTAL), "Total 1\u202F000");
 
     // The run ends with a Read outstanding, which is still answered; after

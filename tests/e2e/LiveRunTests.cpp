@@ -6,12 +6,6 @@
 namespace app_test {
 namespace {
 
-long long Total(const GraphTestView& graph) {
-  long long sum = 0;
-  for (const GraphPoint& p : graph.state.plots.at(0).points) sum += p.y;
-  return sum;
-}
-
 using LiveRun = AppTest;
 
 TEST_F(LiveRun, TheGraphFollowsTheCountsUntilEndDaq) {
@@ -35,7 +29,7 @@ TEST_F(LiveRun, TheGraphFollowsTheCountsUntilEndDaq) {
         << "neither a block nor a box for 10 s";
     if (messages.Seen(WM_DAQ_DATA) > blocks) {
       blocks = messages.Seen(WM_DAQ_DATA);
-      totals.push_back(Total(Graph(dialog)));
+      totals.push_back(CountsShown(Graph(dialog)));
     }
   }
   ASSERT_EQ(m_boxes.size(), 1u);
@@ -54,10 +48,10 @@ TEST_F(LiveRun, TheGraphFollowsTheCountsUntilEndDaq) {
   const int seen = messages.Seen(WM_DAQ_DATA);
   Click(dialog, IDC_READ);
   ASSERT_TRUE(messages.WaitFor(WM_DAQ_DATA, seen + 1));
-  if (Total(Graph(dialog)) != kPreset) {
+  if (CountsShown(Graph(dialog)) != kPreset) {
     ASSERT_TRUE(messages.WaitFor(WM_DAQ_DATA, seen + 2));
   }
-  EXPECT_EQ(Total(Graph(dialog)), kPreset);
+  EXPECT_EQ(CountsShown(Graph(dialog)), kPreset);
   Click(dialog, IDC_CLOSE);
   m_app.m_pMainWnd = nullptr;
 }

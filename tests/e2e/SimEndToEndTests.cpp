@@ -21,12 +21,6 @@ namespace {
 
 using EndToEnd = AppTest;
 
-long long Sum(const GraphTestView& graph) {
-  long long sum = 0;
-  for (const GraphPoint& p : graph.state.plots.at(0).points) sum += p.y;
-  return sum;
-}
-
 TEST_F(EndToEnd, StartReadAndQueryPlotAndShowTheSpectrumWhateverTheLineDelivers) {
   struct Line {
     std::vector<std::string> args;
@@ -57,7 +51,7 @@ TEST_F(EndToEnd, StartReadAndQueryPlotAndShowTheSpectrumWhateverTheLineDelivers)
     ASSERT_TRUE(messages.WaitFor(WM_DAQ_DATA, blocks));
     const GraphTestView graph = Graph(dialog);
     EXPECT_EQ(graph.state.plots.at(0).points.size(), 8192u);
-    EXPECT_EQ(Sum(graph), 20000);
+    EXPECT_EQ(CountsShown(graph), 20000);
     const GraphAxisState& x = graph.state.axes.at(0);
     EXPECT_LE(x.minimum, x.maximum);
     EXPECT_GE(x.minimum, -5 * blocks);
