@@ -149,6 +149,7 @@ TEST_F(Reading, ACalibrationFromPairsLabelsTheAxisIsRememberedAndSavedWithTheSpe
     ASSERT_TRUE(LoadSpectrum(file, &saved, &error)) << error;
     ExpectCoefficients(saved.calibration, {0.5, 0.5});
     Click(dialog, IDC_CLOSE);
+    m_app.m_pMainWnd = nullptr;
   }
   // A new window has it again; Remove goes back to channels, and that is
   // remembered too.
