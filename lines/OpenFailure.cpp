@@ -128,7 +128,8 @@ std::string ModeText(unsigned mode) {
 }
 
 std::string AccessDenied(const std::string& path, const LineFacts& facts) {
-  if (!facts.exists || facts.groupName.empty()) return path + " cannot be opened: " + SystemMessageText(ERROR_ACCESS_DENIED);
+  if (!facts.exists || facts.groupName.empty())
+    return path + " cannot be opened: " + SystemMessageText(ERROR_ACCESS_DENIED);
   const bool groupMayUse = (facts.mode & 060u) == 060u;
   if (!groupMayUse)
     return path + " is open to its owner " + facts.ownerName + " only (mode " + ModeText(facts.mode) +

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kGenerousMs = 30000;
 
-TEST(LineMonitor, AnIdleMonitorReportsNothingAtOnce) {
+TEST(SerialLinesMonitor, AnIdleMonitorReportsNothingAtOnce) {
   LineMonitor monitor;
   ASSERT_GE(monitor.Fd(), 0) << monitor.Failure();
   EXPECT_FALSE(monitor.TakeChanges());
@@ -28,7 +28,7 @@ TEST(LineMonitor, AnIdleMonitorReportsNothingAtOnce) {
 // a device that stays. A virtual console's event wakes the descriptor too but
 // is no change of lines; a UART port's counts when the rule keeps the port.
 // One monitor, one event at a time: each wait ends with the event just sent.
-TEST(LineMonitor, ASyntheticEventCountsOnlyForALine) {
+TEST(SerialLinesMonitor, ASyntheticEventCountsOnlyForALine) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root may make the kernel send a device event";
   const auto lines = FindSerialLines();
   struct Case {

@@ -30,7 +30,7 @@ LineFacts Present(const char* owner, const char* group, unsigned mode, bool inGr
   return facts;
 }
 
-TEST(OpenFailure, WordingForEachReason) {
+TEST(SerialLinesOpenFailure, WordingForEachReason) {
   LineFacts oneLine;
   oneLine.lines.push_back({"/dev/ttyUSB1", "", "0403", "6001", "FTDI", "FT232R USB UART", "", "ftdi_sio", "usb"});
   oneLine.lines.push_back({"/dev/ttyUSB2"});
@@ -66,7 +66,8 @@ TEST(OpenFailure, WordingForEachReason) {
        "access list keeps it from you."},
       {"ttyUSB0", ERROR_SHARING_VIOLATION, held,
        "/dev/ttyUSB0 is in use by minicom (process 1234). Close it there and try again."},
-      {"ttyUSB0", ERROR_SHARING_VIOLATION, {}, "/dev/ttyUSB0 is in use by another program. Close it there and try again."},
+      {"ttyUSB0", ERROR_SHARING_VIOLATION, {},
+       "/dev/ttyUSB0 is in use by another program. Close it there and try again."},
       {"ttyUSB0", ERROR_SHARING_VIOLATION, modemManager,
        "/dev/ttyUSB0 is in use by another program. Close it there and try again."},
       {"ttyACM0", ERROR_SHARING_VIOLATION, modemManager,
@@ -91,7 +92,7 @@ std::string WhyThePortRefuses(const std::string& port, DWORD expectedError) {
   return WhyLineCannotOpen(port, error, GatherLineFacts(path));
 }
 
-TEST(OpenFailure, AMissingNameListsTheLinesThatAreThere) {
+TEST(SerialLinesOpenFailure, AMissingNameListsTheLinesThatAreThere) {
   const std::string text = WhyThePortRefuses("ttyUSB-not-plugged-in:9600", ERROR_FILE_NOT_FOUND);
   EXPECT_TRUE(text.starts_with("There is no /dev/ttyUSB-not-plugged-in. ")) << text;
   const auto lines = FindSerialLines();
@@ -101,14 +102,15 @@ TEST(OpenFailure, AMissingNameListsTheLinesThatAreThere) {
   for (const auto& line : lines) EXPECT_NE(text.find(line.devicePath), std::string::npos) << text;
 }
 
-TEST(OpenFailure, SomethingElseThanATerminalIsNoLine) {
+TEST(SerialLinesOpenFailure, SomethingElseThanATerminalIsNoLine) {
   EXPECT_EQ(WhyThePortRefuses("/dev/null", ERROR_NOT_SUPPORTED), "/dev/null is not a serial line.");
 }
 
 // A node of ours that only its owner may use: the facts name owner, group and
 // mode as they are; the words then follow from the group's permissions.
-TEST(OpenFailure, FactsOfANodeOnlyItsOwnerMayUse) {
-  char path[] = "/tmp/lines-node-XXXXXX";
+TEST(SerialLinesOpenFailure, FactsOfANodeOnlyItsOwnerMayUse) {
+  std::string pathText = (std::filesystem::temp_directory_path() / "lines-node-XXXXXX").string();
+  char* path = pathText.data();
   const int fd = ::mkstemp(path);
   ASSERT_GE(fd, 0);
   ::close(fd);
@@ -136,7 +138,7 @@ TEST(OpenFailure, FactsOfANodeOnlyItsOwnerMayUse) {
 }
 
 // Run as a user without the serial group: the real device's group is named.
-TEST(OpenFailure, AUartPortThisUserMayNotOpen) {
+TEST(SerialLinesOpenFailure, AUartPortThisUserMayNotOpen) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may open every line";
   struct stat st {};
   if (::stat("/dev/ttyS0", &st) != 0) GTEST_SKIP() << "no /dev/ttyS0 here";
@@ -144,8 +146,9 @@ TEST(OpenFailure, AUartPortThisUserMayNotOpen) {
   const LineFacts facts = GatherLineFacts("/dev/ttyS0");
   const std::string text = WhyThePortRefuses("COM1", ERROR_ACCESS_DENIED);
   if ((st.st_mode & 060) == 060) {
-    EXPECT_EQ(text, "/dev/ttyS0 belongs to the group " + facts.groupName +
-                        ", which you are not in: run  sudo usermod -aG " + facts.groupName + " $USER  and log in again.");
+    const std::string& group = facts.groupName;
+    EXPECT_EQ(text, "/dev/ttyS0 belongs to the group " + group + ", which you are not in: run  sudo usermod -aG " +
+                        group + " $USER  and log in again.");
   } else {
     EXPECT_TRUE(text.starts_with("/dev/ttyS0 is open to its owner " + facts.ownerName + " only")) << text;
   }
@@ -153,7 +156,7 @@ TEST(OpenFailure, AUartPortThisUserMayNotOpen) {
 
 // A child holds a pty's line as a port holds it (lock and exclusive use); the
 // parent still has it open too, and the other process is the one named.
-TEST(OpenFailure, ALineHeldByAnotherProcessNamesIt) {
+TEST(SerialLinesOpenFailure, ALineHeldByAnotherProcessNamesIt) {
   int master = -1, slave = -1;
   char name[128] = {};
   ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);

@@ -59,7 +59,8 @@ TEST(SerialLines, UartPortsAreListedOnlyWithAUartBehindThem) {
     const bool driven = fs::exists(entry.path() / "device" / "driver");
     const std::string node = "/dev/" + name;
     if (!fs::exists(node)) continue;
-    EXPECT_EQ(Listed(lines, node), driven && type != 0) << node << " type " << type << (driven ? " driven" : " no driver");
+    EXPECT_EQ(Listed(lines, node), driven && type != 0)
+        << node << " type " << type << (driven ? " driven" : " no driver");
   }
 }
 
@@ -80,8 +81,8 @@ TEST(SerialLines, DescriptionsForTheDropDown) {
     const char* text;
   };
   const Case cases[] = {
-      {{"/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI_FT232R_A12345-if00-port0", "0403", "6001", "FTDI", "FT232R USB UART",
-        "A12345", "ftdi_sio", "usb"},
+      {{"/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI_FT232R_A12345-if00-port0", "0403", "6001", "FTDI",
+        "FT232R USB UART", "A12345", "ftdi_sio", "usb"},
        "/dev/serial/by-id/usb-FTDI_FT232R_A12345-if00-port0 \u2014 FTDI FT232R USB UART (0403:6001)"},
       {{"/dev/ttyACM0", "", "2341", "0043", "", "", "", "cdc_acm", "usb"}, "/dev/ttyACM0 \u2014 (2341:0043)"},
       {{"/dev/ttyS0", "", "", "", "", "", "", "serial", "pnp"}, "/dev/ttyS0 \u2014 built-in serial port"},
