@@ -17,9 +17,9 @@ struct SerialLineInfo {
 std::vector<SerialLineInfo> FindSerialLines();
 
 // One entry of a drop-down: the steadiest name of the line, then what it is,
-// e.g. "/dev/serial/by-id/usb-FTDI_FT232R_A12345-if00-port0 — FTDI FT232R USB UART (0403:6001)".
+// e.g. "/dev/serial/by-id/usb-Example_Bridge_A12345-if00-port0 — Example USB Bridge (1234:5678)".
 std::string DescribeLine(const SerialLineInfo& line);
 
-// What the line is, in a few words, without its path ("FTDI FT232R USB UART"),
+// What the line is, in a few words, without its path ("Example USB Bridge"),
 // empty when nothing is known.
 std::string LineProductText(const SerialLineInfo& line);

@@ -32,10 +32,10 @@ LineFacts Present(const char* owner, const char* group, unsigned mode, bool inGr
 
 TEST(SerialLinesOpenFailure, WordingForEachReason) {
   LineFacts oneLine;
-  oneLine.lines.push_back({"/dev/ttyUSB1", "", "0403", "6001", "FTDI", "FT232R USB UART", "", "ftdi_sio", "usb"});
+  oneLine.lines.push_back({"/dev/ttyUSB1", "", "1234", "5678", "Example", "USB Bridge", "", "bridge_serial", "usb"});
   oneLine.lines.push_back({"/dev/ttyUSB2"});
   LineFacts held = Present("root", "dialout", 0660, true);
-  held.holderName = "minicom";
+  held.holderName = "serialterm";
   held.holderPid = 1234;
   LineFacts modemManager;
   modemManager.modemManagerRuns = true;
@@ -50,7 +50,7 @@ TEST(SerialLinesOpenFailure, WordingForEachReason) {
   };
   const Case cases[] = {
       {"ttyUSB0", ERROR_FILE_NOT_FOUND, oneLine,
-       "There is no /dev/ttyUSB0. Serial lines here: /dev/ttyUSB1 (FTDI FT232R USB UART), /dev/ttyUSB2."},
+       "There is no /dev/ttyUSB0. Serial lines here: /dev/ttyUSB1 (Example USB Bridge), /dev/ttyUSB2."},
       {"ttyUSB0:9600:8:N:1", ERROR_FILE_NOT_FOUND, {}, "There is no /dev/ttyUSB0. No serial line is connected."},
       {"COM3:9600", ERROR_PATH_NOT_FOUND, {}, "There is no /dev/ttyS2. No serial line is connected."},
       {"", ERROR_FILE_NOT_FOUND, {}, "No serial line was chosen. No serial line is connected."},
@@ -65,7 +65,7 @@ TEST(SerialLinesOpenFailure, WordingForEachReason) {
        "/dev/ttyUSB0 belongs to the group uucp, which you are in, yet it is refused to you: a security policy or an "
        "access list keeps it from you."},
       {"ttyUSB0", ERROR_SHARING_VIOLATION, held,
-       "/dev/ttyUSB0 is in use by minicom (process 1234). Close it there and try again."},
+       "/dev/ttyUSB0 is in use by serialterm (process 1234). Close it there and try again."},
       {"ttyUSB0", ERROR_SHARING_VIOLATION, {},
        "/dev/ttyUSB0 is in use by another program. Close it there and try again."},
       {"ttyUSB0", ERROR_SHARING_VIOLATION, modemManager,

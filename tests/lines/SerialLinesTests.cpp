@@ -81,9 +81,9 @@ TEST(SerialLines, DescriptionsForTheDropDown) {
     const char* text;
   };
   const Case cases[] = {
-      {{"/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI_FT232R_A12345-if00-port0", "0403", "6001", "FTDI",
-        "FT232R USB UART", "A12345", "ftdi_sio", "usb"},
-       "/dev/serial/by-id/usb-FTDI_FT232R_A12345-if00-port0 \u2014 FTDI FT232R USB UART (0403:6001)"},
+      {{"/dev/ttyUSB0", "/dev/serial/by-id/usb-Example_Bridge_A12345-if00-port0", "1234", "5678", "Example",
+        "USB Bridge", "A12345", "bridge_serial", "usb"},
+       "/dev/serial/by-id/usb-Example_Bridge_A12345-if00-port0 \u2014 Example USB Bridge (1234:5678)"},
       {{"/dev/ttyACM0", "", "2341", "0043", "", "", "", "cdc_acm", "usb"}, "/dev/ttyACM0 \u2014 (2341:0043)"},
       {{"/dev/ttyS0", "", "", "", "", "", "", "serial", "pnp"}, "/dev/ttyS0 \u2014 built-in serial port"},
       {{"/dev/ttyUSB3", "", "", "", "", "", "", "", ""}, "/dev/ttyUSB3"},
