@@ -9,6 +9,7 @@
 #include "graph/GcAxis.h"
 #include "graph/GcPlot.h"
 #include "graph/GcPlots.h"
+#include "lines/OpenFailure.h"
 #include "platform/afx/StringResources.h"
 #include "platform/kernel/LastError.h"
 #include "platform/ui/DataExchange.h"
@@ -159,7 +160,11 @@ void CTessalyDlg::OnOpen() {
   } else {
     m_live.LineEnded();
     SetLineState(LineState::Closed);
-    AfxMessageBox("Open com error", MB_OK | MB_ICONHAND);
+    // The first line as ever; the second says why, and what to do.
+    const std::string port(static_cast<const char*>(m_strPort));
+    const std::string why = WhyLineCannotOpen(port, m_dwOpenError, GatherLineFacts(LineDevicePath(port)));
+    AfxMessageBox(why.empty() ? CString("Open com error") : CString(("Open com error\n" + why).c_str()),
+                  MB_OK | MB_ICONHAND);
     EnableCommands(FALSE);
   }
   ArmTimers();

@@ -139,6 +139,7 @@ class CTessalyDlg : public CDialog, public CDaqReceiver, public GC::CGcViewListe
   // first), answering boxes the reader asks for meanwhile.
   BOOL SwitchPort(const char* settings);
   std::atomic<bool> m_bLineLossTold{false};
+  DWORD m_dwOpenError = 0;  // why the last Open failed
 
   // Spectrum files: open, save and the recent ones. See TessalyDlgFiles.cpp.
   // Shows a file's spectrum as a block is shown, or tells why it cannot.

@@ -57,9 +57,10 @@ void CTessalyDlg::LineLostOnWrite() {
 BOOL CTessalyDlg::SwitchPort(const char* settings) {
   AfxEndMessageBoxes();
   BOOL result = TRUE;
-  if (settings)
+  if (settings) {
     result = m_port.Open(settings);
-  else
+    m_dwOpenError = result ? ERROR_SUCCESS : GetLastError();
+  } else
     m_port.Close();
   AfxResumeMessageBoxes();
   return result;

@@ -65,7 +65,9 @@ TEST_F(DialogRules, FailingOpenTellsOnceAndLaterOpenEnables) {
   Type(dialog, IDC_PORT, "/nonexistent/tessaly-line");
   Click(dialog, IDC_OPEN);
   ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes[0].text, "Open com error");
+  // The box's first line is as it always was; the second says why.
+  EXPECT_EQ(m_boxes[0].text.substr(0, m_boxes[0].text.find('\n')), "Open com error");
+  EXPECT_NE(m_boxes[0].text.find("\nThere is no /nonexistent/tessaly-line."), std::string::npos) << m_boxes[0].text;
   EXPECT_EQ(m_boxes[0].type, MB_OK | MB_ICONHAND);
   ExpectCommandsEnabled(dialog, false);
   m_boxes.clear();

@@ -232,7 +232,9 @@ class BoxWatch : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* box = qobject_cast<QMessageBox*>(watched);
     if (event->type() != QEvent::Show || !box) return false;
-    m_texts.push_back(box->text().toStdString());
+    // The first line: what a box adds below it (why a line would not open) is told elsewhere.
+    const std::string text = box->text().toStdString();
+    m_texts.push_back(text.substr(0, text.find('\n')));
     if (m_texts.size() == 1)
       QTimer::singleShot(0, m_onFirst);
     else
