@@ -188,12 +188,12 @@ QString AppTest::Text(CTessalyDlg& dialog, int id) {
   return qobject_cast<QLineEdit*>(WidgetOfWindow(GetDlgItem(dialog.m_hWnd, id)))->text();
 }
 
-void AppTest::OpenOn(CTessalyDlg& dialog, const PtyLine& line) {
+void AppTest::OpenOn(CTessalyDlg& dialog, const std::string& path) {
   if (!dialog.m_hWnd) {
     ASSERT_TRUE(dialog.Create(IDD_TESSALY_DIALOG));
   }
   m_app.m_pMainWnd = &dialog;
-  Type(dialog, IDC_PORT, line.Path().c_str());
+  Type(dialog, IDC_PORT, path.c_str());
   Click(dialog, IDC_OPEN);
   ASSERT_TRUE(m_boxes.empty()) << m_boxes.front().text;
   ASSERT_TRUE(Enabled(dialog, IDC_START));

@@ -81,7 +81,8 @@ class AppTest : public ui_test::UiTest {
   static bool Enabled(CTessalyDlg& dialog, int id) { return dialog.GetDlgItem(id)->IsWindowEnabled() != FALSE; }
   // Creates the dialog if needed, makes it the main window (whose thread
   // shows the reader's boxes) and opens the line.
-  void OpenOn(CTessalyDlg& dialog, const PtyLine& line);
+  void OpenOn(CTessalyDlg& dialog, const PtyLine& line) { OpenOn(dialog, line.Path()); }
+  void OpenOn(CTessalyDlg& dialog, const std::string& path);
 
   CWinApp m_app{"tessaly"};
   // The test's own configuration folder ($XDG_CONFIG_HOME): the profile

@@ -14,11 +14,8 @@ TEST_F(LiveRun, TheGraphFollowsTheCountsUntilEndDaq) {
   constexpr long long kPreset = 40000;
   SimProcess sim({"--seed", "11", "--rate", "20000"});
   CTessalyDlg dialog;
-  ASSERT_TRUE(dialog.Create(IDD_TESSALY_DIALOG));
-  m_app.m_pMainWnd = &dialog;
+  OpenOn(dialog, sim.SlavePath());
   MessageCounter messages(dialog.m_hWnd);
-  Type(dialog, IDC_PORT, sim.SlavePath().c_str());
-  Click(dialog, IDC_OPEN);
   Type(dialog, IDC_PRESET, std::to_string(kPreset).c_str());
   Click(dialog, IDC_START);
 

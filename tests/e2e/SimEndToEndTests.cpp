@@ -38,12 +38,8 @@ TEST_F(EndToEnd, StartReadAndQueryPlotAndShowTheSpectrumWhateverTheLineDelivers)
     SimProcess sim(args);
     ResetDecoder();
     CTessalyDlg dialog;
-    ASSERT_TRUE(dialog.Create(IDD_TESSALY_DIALOG));
-    m_app.m_pMainWnd = &dialog;
+    OpenOn(dialog, sim.SlavePath());
     MessageCounter messages(dialog.m_hWnd);
-    Type(dialog, IDC_PORT, sim.SlavePath().c_str());
-    Click(dialog, IDC_OPEN);
-    ASSERT_TRUE(Enabled(dialog, IDC_START));
     Type(dialog, IDC_PRESET, "0");
     Click(dialog, IDC_START);
     Click(dialog, IDC_READ);
