@@ -43,7 +43,7 @@ const DialogTemplate kMainTemplate = {
         {IDC_CLEAR, DialogItemKind::PushButton, "Clear", 7, 154, 54, 17, WS_TABSTOP},
         {IDC_PRESET, DialogItemKind::Edit, nullptr, 71, 90, 53, 12, kEditStyle | ES_NUMBER, nullptr, 0, "Preset"},
         {IDC_OPEN, DialogItemKind::PushButton, "Open", 7, 32, 54, 17, WS_TABSTOP},
-        {IDC_PORT, DialogItemKind::Edit, nullptr, 67, 35, 54, 13, kEditStyle, nullptr, 0, "Port settings"},
+        {IDC_PORT, DialogItemKind::ComboBox, nullptr, 67, 35, 61, 13, WS_TABSTOP, nullptr, 0, "Port settings"},
         {IDC_CLOSE, DialogItemKind::PushButton, "Close", 7, 54, 54, 17, WS_TABSTOP},
         {IDC_LOGSCALE, DialogItemKind::AutoCheckBox, "Log Scale", 78, 136, 50, 13, WS_TABSTOP},
         {IDC_QUERY, DialogItemKind::PushButton, "XXX", 7, 179, 57, 13, WS_TABSTOP},

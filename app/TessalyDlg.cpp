@@ -9,6 +9,7 @@
 #include "graph/GcAxis.h"
 #include "graph/GcPlot.h"
 #include "graph/GcPlots.h"
+#include "lines/LineMonitor.h"
 #include "lines/OpenFailure.h"
 #include "platform/afx/StringResources.h"
 #include "platform/kernel/LastError.h"
@@ -36,6 +37,8 @@ CTessalyDlg::CTessalyDlg(CWnd* parent)
       m_nPreset(0),
       m_strPort("com15"),
       m_bLogScale(0) {}
+
+CTessalyDlg::~CTessalyDlg() = default;
 
 BEGIN_MESSAGE_MAP(CTessalyDlg, CDialog)
   ON_WM_SYSCOMMAND()
@@ -68,6 +71,8 @@ BEGIN_MESSAGE_MAP(CTessalyDlg, CDialog)
   ON_COMMAND(ID_VIEW_RESET_ZOOM, &CTessalyDlg::OnViewResetZoom)
   ON_COMMAND(ID_VIEW_CLEAR_REGION, &CTessalyDlg::OnViewClearRegion)
   ON_COMMAND(ID_TOOLS_CALIBRATION, &CTessalyDlg::OnToolsCalibration)
+  ON_MESSAGE(WM_LINES_CHANGED, &CTessalyDlg::OnLinesChanged)
+  ON_CBN_SELCHANGE(IDC_PORT, &CTessalyDlg::OnPortPicked)
 END_MESSAGE_MAP()
 
 void CTessalyDlg::DoDataExchange(CDataExchange* dx) {
@@ -75,12 +80,15 @@ void CTessalyDlg::DoDataExchange(CDataExchange* dx) {
   DDX_Control(dx, IDC_GRAPH, m_graph);
   DDX_Text(dx, IDC_PRESET, m_nPreset);
   DDV_MinMaxInt(dx, m_nPreset, 0, INT_MAX);  // counts to collect; 0 for no limit
+  DDX_Control(dx, IDC_PORT, m_portList);
   DDX_Text(dx, IDC_PORT, m_strPort);
   DDX_Check(dx, IDC_LOGSCALE, m_bLogScale);
   DDX_Text(dx, IDC_VALUE, m_strValue);
 }
 
 BOOL CTessalyDlg::OnInitDialog() {
+  // The settings text used last, when there is one.
+  if (CWinApp* app = AfxGetApp()) m_strPort = app->GetProfileString("Settings", "Port", m_strPort);
   CDialog::OnInitDialog();
   // A graph control that failed to attach has been reported and stopped the
   // first exchange at its binding. It is bound, though (the next graph
@@ -101,6 +109,7 @@ BOOL CTessalyDlg::OnInitDialog() {
   EnableCommands(FALSE);
   RebuildRecentFiles();
   CreateStatusBar();
+  StartLineList();
   LoadLiveSettings();
   if (m_graph.IsAttached()) m_graph.GetView().Advise(this);
   LoadCalibration();
@@ -157,6 +166,7 @@ void CTessalyDlg::OnOpen() {
     m_port.SetRxHandler(&ReceiveCallback, static_cast<CDaqReceiver*>(this), &PortErrorCallback, this);
     EnableCommands(TRUE);
     SetLineState(LineState::Open);
+    AfxGetApp()->WriteProfileString("Settings", "Port", m_strPort);
   } else {
     m_live.LineEnded();
     SetLineState(LineState::Closed);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "acquisition/DaqProtocol.h"
 #include "acquisition/DaqReceiver.h"
@@ -21,6 +22,7 @@
 #include "graph/GcGraph.h"
 #include "graph/GcView.h"
 #include "layout/SizePosWndCtrl.h"
+#include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/StatusBar.h"
 #include "port/PortIO_Com.h"
@@ -29,10 +31,15 @@
 // Posted by the reader when counting begins or ends, or the line is lost
 // (wParam 1), so that the window thread arms or stops its timers.
 constexpr UINT WM_DAQ_LIVE = WM_USER + 3;
+// The kernel told of serial lines plugged in or pulled out.
+constexpr UINT WM_LINES_CHANGED = WM_USER + 4;
+
+class LineMonitor;
 
 class CTessalyDlg : public CDialog, public CDaqReceiver, public GC::CGcViewListener {
  public:
   explicit CTessalyDlg(CWnd* parent = nullptr);
+  ~CTessalyDlg() override;
 
   enum { IDD = IDD_TESSALY_DIALOG };
   // Channels shown beyond the occupied ones, for a block and for a file.
@@ -81,6 +88,10 @@ class CTessalyDlg : public CDialog, public CDaqReceiver, public GC::CGcViewListe
   // Reads while the instrument counts; the status bar under the graph.
   CLiveReads m_live;
   CStatusBar m_wndStatusBar;
+  // The port field's list: the serial lines there are now, by the names the
+  // field takes (their by-id names where they have one).
+  CComboBox m_portList;
+  std::vector<std::string> m_linePaths;
   // The operator's energy calibration (remembered), and the one the graph
   // shows now: a file's own while its spectrum is shown.
   EnergyCalibration m_calibration;
@@ -119,6 +130,8 @@ class CTessalyDlg : public CDialog, public CDaqReceiver, public GC::CGcViewListe
   void OnViewResetZoom();
   void OnViewClearRegion();
   void OnToolsCalibration();
+  LRESULT OnLinesChanged(WPARAM wParam, LPARAM lParam);
+  void OnPortPicked();
 
   DECLARE_MESSAGE_MAP()
 
@@ -172,6 +185,11 @@ class CTessalyDlg : public CDialog, public CDaqReceiver, public GC::CGcViewListe
   std::optional<double> m_rate;
   std::optional<std::pair<std::int64_t, CLiveReads::Clock::time_point>> m_lastRunBlock;
   bool m_bStatusTimer = false;
+
+  // The serial lines offered in the port field. See TessalyDlgPorts.cpp.
+  void StartLineList();
+  void ListLines();
+  std::unique_ptr<LineMonitor> m_pLineMonitor;
 
   // The region, the zoom and the calibration. See TessalyDlgView.cpp.
   void LoadCalibration();

@@ -8,7 +8,8 @@
 
 #include "platform/ui/WinDefs.h"
 
-enum class DialogItemKind { PushButton, DefPushButton, Edit, AutoCheckBox, Text, Icon, Control };
+// ComboBox is an edit with a drop-down list of suggestions (a drop-down combo box).
+enum class DialogItemKind { PushButton, DefPushButton, Edit, ComboBox, AutoCheckBox, Text, Icon, Control };
 
 struct DialogItem {
   int id;                 // -1 for items the code never addresses

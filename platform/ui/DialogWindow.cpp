@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -169,6 +170,16 @@ QWidget* CreateItem(const DialogItem& item, QWidget* parent, HWND dialog, Window
       return box;
     }
     case DialogItemKind::Edit: *kind = WindowKind::Edit; return CreateEditControl(item, parent);
+    case DialogItemKind::ComboBox: {
+      *kind = WindowKind::Edit;
+      auto* combo = static_cast<QComboBox*>(CreateComboControl(item, parent));
+      const int id = item.id;
+      QObject::connect(combo, &QComboBox::activated, [dialog, id, combo](int) {
+        Deliver(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), CBN_SELCHANGE),
+                reinterpret_cast<LPARAM>(WindowOfWidget(combo)));
+      });
+      return combo;
+    }
     case DialogItemKind::Text: {
       auto* label = new QLabel(parent);
       label->setTextFormat(Qt::PlainText);

@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
@@ -64,17 +66,35 @@ QWidget* CreateLineEdit(const DialogItem& item, QWidget* parent) {
 
 }  // namespace
 
-QWidget* CreateEditControl(const DialogItem& item, QWidget* parent) {
-  QWidget* edit = item.style & ES_MULTILINE ? CreateMultiLineEdit(item, parent) : CreateLineEdit(item, parent);
+// Edits have no labels: this names them for screen readers and hovers.
+static QWidget* Named(QWidget* edit, const DialogItem& item) {
   if (item.accessibleName) {
-    // Edits have no labels: this names them for screen readers and hovers.
     edit->setAccessibleName(QString::fromUtf8(item.accessibleName));
     edit->setToolTip(QString::fromUtf8(item.accessibleName));
   }
   return edit;
 }
 
+QWidget* CreateEditControl(const DialogItem& item, QWidget* parent) {
+  return Named(item.style & ES_MULTILINE ? CreateMultiLineEdit(item, parent) : CreateLineEdit(item, parent), item);
+}
+
+QWidget* CreateComboControl(const DialogItem& item, QWidget* parent) {
+  auto* combo = new QComboBox(parent);
+  combo->setEditable(true);
+  combo->setInsertPolicy(QComboBox::NoInsert);  // what is typed stays text, never a new entry
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  combo->view()->setTextElideMode(Qt::ElideNone);
+  // Screen readers meet the edit inside: it carries the name too.
+  Named(combo->lineEdit(), item);
+  return Named(combo, item);
+}
+
 bool SetEditText(QWidget* widget, const QString& text) {
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    combo->setEditText(text);
+    return true;
+  }
   if (auto* line = qobject_cast<QLineEdit*>(widget)) {
     line->setText(text);
     return true;
@@ -90,6 +110,10 @@ bool SetEditText(QWidget* widget, const QString& text) {
 }
 
 bool GetEditText(const QWidget* widget, QString* text) {
+  if (auto* combo = qobject_cast<const QComboBox*>(widget)) {
+    *text = combo->currentText();
+    return true;
+  }
   if (auto* line = qobject_cast<const QLineEdit*>(widget)) {
     *text = line->text();
     return true;
@@ -102,7 +126,9 @@ bool GetEditText(const QWidget* widget, QString* text) {
 }
 
 void SelectEditText(QWidget* widget) {
-  if (auto* line = qobject_cast<QLineEdit*>(widget))
+  if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit())
+    combo->lineEdit()->selectAll();
+  else if (auto* line = qobject_cast<QLineEdit*>(widget))
     line->selectAll();
   else if (auto* lines = qobject_cast<QPlainTextEdit*>(widget))
     lines->selectAll();

@@ -12,6 +12,8 @@ class QWidget;
 namespace ui {
 
 QWidget* CreateEditControl(const DialogItem& item, QWidget* parent);
+// An edit with a drop-down list of suggestions; its text is the edit's.
+QWidget* CreateComboControl(const DialogItem& item, QWidget* parent);
 
 // The text of an edit as the window functions see it; false (and nothing
 // done) for a widget that is no edit.

@@ -63,6 +63,7 @@ class CCmdTarget : public CObject {
 
 #define ON_COMMAND(id, memberFxn) AFX_ENTRY(WM_COMMAND, BN_CLICKED, id, (self->*(memberFxn))(); return 0;)
 #define ON_BN_CLICKED(id, memberFxn) ON_COMMAND(id, memberFxn)
+#define ON_CBN_SELCHANGE(id, memberFxn) AFX_ENTRY(WM_COMMAND, CBN_SELCHANGE, id, (self->*(memberFxn))(); return 0;)
 #define ON_MESSAGE(message, memberFxn) AFX_ENTRY(message, 0, 0, return (self->*(memberFxn))(wParam, lParam);)
 #define ON_WM_CREATE() AFX_ENTRY(WM_CREATE, 0, 0, return self->OnCreate(reinterpret_cast<void*>(lParam));)
 #define ON_WM_DESTROY() AFX_ENTRY(WM_DESTROY, 0, 0, self->OnDestroy(); return 0;)

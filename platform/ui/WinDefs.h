@@ -91,6 +91,9 @@ constexpr UINT SC_RESTORE = 0xF120;
 
 // Button notifications and dialog results.
 constexpr WORD BN_CLICKED = 0;
+// A drop-down with an edit: the operator picked an entry of its list.
+constexpr WORD CBN_SELCHANGE = 1;
+constexpr int CB_ERR = -1;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr UINT ID_HELP = 0xE146;

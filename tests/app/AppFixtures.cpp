@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QSocketNotifier>
@@ -180,13 +181,18 @@ void AppTest::Click(CTessalyDlg& dialog, int id) {
   qobject_cast<QAbstractButton*>(WidgetOfWindow(GetDlgItem(dialog.m_hWnd, id)))->click();
 }
 
-void AppTest::Type(CTessalyDlg& dialog, int id, const char* text) {
-  qobject_cast<QLineEdit*>(WidgetOfWindow(GetDlgItem(dialog.m_hWnd, id)))->setText(QString::fromUtf8(text));
+// The line edit a field types into: its own, or its drop-down's.
+QLineEdit* FieldEdit(CTessalyDlg& dialog, int id) {
+  QWidget* widget = WidgetOfWindow(GetDlgItem(dialog.m_hWnd, id));
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->lineEdit();
+  return qobject_cast<QLineEdit*>(widget);
 }
 
-QString AppTest::Text(CTessalyDlg& dialog, int id) {
-  return qobject_cast<QLineEdit*>(WidgetOfWindow(GetDlgItem(dialog.m_hWnd, id)))->text();
+void AppTest::Type(CTessalyDlg& dialog, int id, const char* text) {
+  FieldEdit(dialog, id)->setText(QString::fromUtf8(text));
 }
+
+QString AppTest::Text(CTessalyDlg& dialog, int id) { return FieldEdit(dialog, id)->text(); }
 
 void AppTest::OpenOn(CTessalyDlg& dialog, const std::string& path) {
   if (!dialog.m_hWnd) {

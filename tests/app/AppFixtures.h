@@ -3,6 +3,7 @@
 // its resources and graph control, a raw pseudo-terminal to play the
 // instrument byte by byte, a wait for the dialog's private messages, and a
 // look at what the graph was asked to show.
+#include <QLineEdit>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -65,6 +66,9 @@ class MessageCounter {
   WNDPROC m_previous;
   std::map<UINT, int> m_seen;
 };
+
+// The line edit of a dialog's field: an edit's own, or a drop-down's.
+QLineEdit* FieldEdit(CTessalyDlg& dialog, int id);
 
 // The sum of the counts the graph's first plot shows.
 long long CountsShown(const GraphTestView& graph);

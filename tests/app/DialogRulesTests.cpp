@@ -51,7 +51,7 @@ TEST_F(DialogRules, AssistiveTechnologySeesANamedDialogAndNamedEdits) {
   EXPECT_EQ(window->text(QAccessible::Name), "Tessaly");
   const std::pair<int, const char*> edits[] = {{IDC_PORT, "Port settings"}, {IDC_PRESET, "Preset"}, {IDC_VALUE, "Value"}};
   for (auto [id, name] : edits) {
-    QWidget* edit = WidgetOfWindow(GetDlgItem(dialog.m_hWnd, id));
+    QWidget* edit = FieldEdit(dialog, id);  // a drop-down's name is on its edit, where the focus goes
     QAccessibleInterface* field = QAccessible::queryAccessibleInterface(edit);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(QAccessible::Name), name);

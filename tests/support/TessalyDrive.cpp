@@ -24,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -109,7 +110,9 @@ class BoxWatch : public QObject {
 };
 
 void Type(int id, const std::string& text) {
-  if (auto* edit = qobject_cast<QLineEdit*>(WidgetOfWindow(GetDlgItem(MainWindow(), id)))) {
+  QWidget* field = WidgetOfWindow(GetDlgItem(MainWindow(), id));
+  if (auto* combo = qobject_cast<QComboBox*>(field)) field = combo->lineEdit();
+  if (auto* edit = qobject_cast<QLineEdit*>(field)) {
     edit->setFocus();
     edit->setText(QString::fromStdString(text));
   }
