@@ -1,6 +1,8 @@
 #include "platform/ui/ComboBox.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <algorithm>
 #include <QSignalBlocker>
 
 #include "platform/ui/QtBridge.h"
@@ -16,8 +18,12 @@ int CComboBox::AddString(LPCTSTR text) {
   // operator's text stays.
   const QString typed = combo->currentText();
   const QSignalBlocker quiet(combo);
-  combo->addItem(QString::fromUtf8(text ? text : ""));
+  const QString entry = QString::fromUtf8(text ? text : "");
+  combo->addItem(entry);
   combo->setEditText(typed);
+  // The list may be wider than the field: entries are shown whole.
+  QAbstractItemView* list = combo->view();
+  list->setMinimumWidth(std::max(list->minimumWidth(), list->fontMetrics().horizontalAdvance(entry) + 32));
   return combo->count() - 1;
 }
 

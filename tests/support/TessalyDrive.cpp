@@ -14,6 +14,8 @@
 //   --save=PATH     File > Save Spectrum As, the file box answered with PATH
 //   --region-at-peak  mark a region around the strongest peak of the spectrum shown
 //   --zoom=FROM,TO  zoom the graph to channels FROM to TO
+//   --show-port-list  open the port field's list of serial lines and leave it open
+//   --open-then     press Open and go on at once, for a box it brings to stay up
 //   --zoom-at-region  zoom the graph to the region marked, with four times its width around it
 //   --say=TEXT      print TEXT as a line on standard output
 //   --wait-stdin    wait for a line (or the end) on standard input
@@ -168,8 +170,14 @@ void RunNextStep() {
     g_waitingForPlot = true;
     return WaitForEvent();
   } else if (step == "--wait-box") {
-    g_waitingForBox = true;
-    return WaitForEvent();
+    // A box already up (one that a step before brought) counts at once.
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      std::printf("%s\n", box->text().toUtf8().constData());
+      std::fflush(stdout);
+    } else {
+      g_waitingForBox = true;
+      return WaitForEvent();
+    }
   } else if (step == "--ok") {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
@@ -182,6 +190,10 @@ void RunNextStep() {
     });
     SendMessage(MainWindow(), WM_COMMAND, ID_FILE_SAVE_AS, 0);
     SetFileDialogInterceptor({});
+  } else if (step == "--show-port-list") {
+    if (auto* combo = qobject_cast<QComboBox*>(WidgetOfWindow(GetDlgItem(MainWindow(), IDC_PORT)))) combo->showPopup();
+  } else if (step == "--open-then") {
+    QTimer::singleShot(0, [] { Click(IDC_OPEN); });
   } else if (step == "--region-at-peak") {
     if (CTessalyDlg* dialog = MainDialog(); dialog && !dialog->m_shown.counts.empty()) {
       const auto [first, last] = StrongestPeak(dialog->m_shown.counts);
