@@ -122,8 +122,7 @@ void CTessalyDlg::SetLineState(LineState state) {
 }
 
 void CTessalyDlg::NoteShownTotal(bool fromInstrument) {
-  std::int64_t total = 0;
-  for (const std::int32_t c : m_shown.counts) total += c;
+  const std::int64_t total = m_shown.Total();
   m_shownTotal = total;
   if (!fromInstrument) {
     m_rate.reset();

@@ -51,8 +51,7 @@ WNDPROC g_previous = nullptr;
 LRESULT CountingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const LRESULT result = CallWindowProc(g_previous, hwnd, message, wParam, lParam);
   if (message == WM_DAQ_DATA) {
-    long long total = 0;
-    for (const std::int32_t c : g_blocks.dialog->m_shown.counts) total += c;
+    const long long total = g_blocks.dialog->m_shown.Total();
     if (total < g_blocks.lastTotal) g_blocks.fell = true;
     g_blocks.lastTotal = total;
     if (++g_blocks.count >= g_blocks.target && g_blocks.loop) g_blocks.loop->quit();
