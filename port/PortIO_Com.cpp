@@ -259,6 +259,7 @@ BOOL CPortIO_Com::OpenPort() {
   {
     CSingleLock lock(&m_mtxWait, TRUE);
     m_bArmed = FALSE;
+    m_dwDataWaiter = 0;
   }
   const int fd = serial_line::Open(serial_line::DevicePathOf(static_cast<const char*>(PortNameOf(m_strDevice))));
   if (fd < 0) return FALSE;

@@ -2,8 +2,12 @@
 // The serial port: a CPortIO on a Linux terminal device. An open port runs
 // two threads: the event thread performs data waits on the device when asked
 // and publishes their outcome; the reader thread asks for data waits one
-// after another and calls the receive handler after each. Every wait of the
-// port also watches the stop event, so Close ends them all at once.
+// after another and calls the receive handler after each. A caller of
+// WaitForData that finds no data wait running makes it itself, on the device,
+// so that bytes arriving on a quiet line wake that one thread only; the event
+// thread takes the wait over whenever the caller leaves before it has ended
+// (a time-out, a pause). Every wait of the port also watches the stop event,
+// so Close ends them all at once.
 #include <atomic>
 
 #include "platform/afx/String.h"
@@ -39,6 +43,13 @@ class CPortIO_Com : public CPortIO {
   static DWORD RxThreadProc(LPVOID port);
   // One data wait on the device; runs on the event thread only.
   BOOL WaitCommData();
+  // WaitForData's own data wait on the device, made by the calling thread
+  // while it holds the data wait (m_dwDataWaiter).
+  BOOL WaitDataHere(unsigned timeoutMs);
+  // Gives a data wait the caller is leaving unfinished to the event thread,
+  // which goes on with it, so that the next WaitForData takes its outcome.
+  // Under m_mtxWait.
+  void HandDataWaitOver();
   BOOL SetParity(const VARIANT& value);
   // SetParam's work; FALSE for a value the parameter does not take.
   BOOL ApplyParam(int id, const VARIANT& value);
@@ -82,6 +93,9 @@ class CPortIO_Com : public CPortIO {
   HANDLE m_hDataEvent;
   HANDLE m_hArmEvent;
   BOOL m_bArmed = FALSE;
+  // The thread that makes the current data wait itself, 0 for none. Set and
+  // cleared under m_mtxWait; never set together with m_bArmed.
+  DWORD m_dwDataWaiter = 0;
   std::atomic<DWORD> m_dwEventThreadId;
   std::atomic<DWORD> m_dwWaitResult{0};
   int m_nPauseCount = 0;

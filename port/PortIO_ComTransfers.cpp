@@ -93,31 +93,94 @@ DWORD CPortIO_Com::CommEventThreadProc(LPVOID param) {
   return code;
 }
 
+void CPortIO_Com::HandDataWaitOver() {
+  m_dwDataWaiter = 0;
+  m_bArmed = TRUE;
+  SetEvent(m_hArmEvent);
+}
+
+BOOL CPortIO_Com::WaitDataHere(unsigned timeoutMs) {
+  CHandleFd device(m_hCom.load());
+  const int fd = device.Fd();
+  const HANDLE wake[2] = {m_hStopEvent, m_hPauseReqEvent};
+  for (;;) {
+    short revents = 0;
+    const DWORD woke = fd >= 0 ? WaitForObjectsOrFd(2, wake, fd, POLLIN, &revents, timeoutMs)
+                               : WaitForMultipleObjects(2, wake, FALSE, timeoutMs);
+    const DWORD waitError = GetLastError();
+
+    CSingleLock lock(&m_mtxWait, TRUE);
+    // A close and a new opening since the wait began have taken it away:
+    // the wait belongs to the old opening, which the stop has ended.
+    if (m_dwDataWaiter != GetCurrentThreadId()) {
+      SetLastError(ERROR_OPERATION_ABORTED);
+      return FALSE;
+    }
+    switch (woke) {
+      case WAIT_OBJECT_0 + 2: {
+        // The outcome is the one the event thread's wait would publish.
+        DWORD result;
+        if (TakeLineErrors(fd))
+          result = ERROR_INVALID_DATA;
+        else if (revents & kLineGone)
+          result = ERROR_DEVICE_NOT_CONNECTED;
+        else if (revents & POLLIN)
+          result = kWaitSucceeded;
+        else
+          continue;
+        m_dwDataWaiter = 0;
+        // A success or a line error is taken by this caller; a line that has
+        // gone away stays published, so every later wait answers with it.
+        m_bArmed = result == ERROR_DEVICE_NOT_CONNECTED ? TRUE : FALSE;
+        m_dwWaitResult = result;
+        SetEvent(m_hDataEvent);
+        SetLastError(result);
+        return result == kWaitSucceeded ? TRUE : FALSE;
+      }
+      case WAIT_OBJECT_0:
+        m_dwDataWaiter = 0;
+        SetLastError(ERROR_OPERATION_ABORTED);
+        return FALSE;
+      // The caller leaves before the bytes came: the wait goes on without it.
+      case WAIT_OBJECT_0 + 1:
+        HandDataWaitOver();
+        SetLastError(ERROR_OPERATION_ABORTED);
+        return TRUE;
+      case WAIT_TIMEOUT:
+        HandDataWaitOver();
+        SetLastError(ERROR_TIMEOUT);
+        return FALSE;
+      default:
+        HandDataWaitOver();
+        SetLastError(waitError);
+        return FALSE;
+    }
+  }
+}
+
 BOOL CPortIO_Com::WaitForData(unsigned timeoutMs) {
   {
     CSingleLock lock(&m_mtxWait, TRUE);
-    if (!m_bArmed) {
-      // With no data wait outstanding, bytes that are already waiting are
-      // taken at once: the same answer the event thread would give, without
-      // the hand-over and its two thread switches. This is the common case
-      // while a stream is flowing. The outcome is published as the event
-      // thread would publish it, line errors included.
-      {
-        CHandleFd device(m_hCom.load());
-        if (device.Fd() >= 0 && serial_line::InputWaiting(device.Fd()) > 0 &&
-            WaitForSingleObject(m_hStopEvent, 0) == WAIT_TIMEOUT && WaitForSingleObject(m_hPauseReqEvent, 0) == WAIT_TIMEOUT) {
-          const DWORD result = TakeLineErrors(device.Fd()) ? ERROR_INVALID_DATA : kWaitSucceeded;
-          m_dwWaitResult = result;
-          SetEvent(m_hDataEvent);
-          SetLastError(result);
-          return result == kWaitSucceeded ? TRUE : FALSE;
-        }
-      }
+    if (!m_bArmed && m_dwDataWaiter == 0 && m_dwEventThreadId != PORT_NO_THREAD) {
+      // No data wait is running: this caller makes it itself, on the device.
+      // Bytes arriving on a quiet line then wake this one thread, where the
+      // event thread's wait would wake that thread twice (on the request and
+      // on the data) and this one after it. Bytes already queued end the
+      // wait at once, without a sleep.
+      m_dwDataWaiter = GetCurrentThreadId();
+      ResetEvent(m_hDataEvent);
+      lock.Unlock();
+      return WaitDataHere(timeoutMs);
+    }
+    if (!m_bArmed && m_dwDataWaiter == 0) {
+      // A closed port: the request stays open until a stop ends the wait.
       m_bArmed = TRUE;
       ResetEvent(m_hDataEvent);
       SetEvent(m_hArmEvent);
     }
   }
+  // Another thread holds the data wait, or the event thread runs it: its
+  // outcome is published with the data event, as the event thread publishes it.
   const HANDLE handles[3] = {m_hDataEvent, m_hStopEvent, m_hPauseReqEvent};
   const DWORD woke = WaitForMultipleObjects(3, handles, FALSE, timeoutMs);
   const DWORD waitError = GetLastError();
@@ -324,6 +387,7 @@ void CPortIO_Com::Close() {
     m_dwEventThreadId = PORT_NO_THREAD;
     CSingleLock waitLock(&m_mtxWait, TRUE);
     m_bArmed = FALSE;
+    m_dwDataWaiter = 0;
   }
   // From inside the receive handler the reader cannot join itself: it ends
   // after the handler returns, and the next Close from elsewhere joins it.
