@@ -29,9 +29,9 @@
 #include "bench/BenchClock.h"
 #include "graphctl/GraphConfig.h"
 #include "graphctl/GraphControl.h"
-#include "graphctl/GraphDriver.h"
 #include "platform/ui/QtBridge.h"
 #include "sim/Spectrum.h"
+#include "tools/graphctl/GraphDriver.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "../ui/UiFixtures.h"
 #include "app/TessalyDlg.h"
-#include "graphctl/GraphTestView.h"
 #include "platform/ui/WinApp.h"
+#include "tools/graphctl/GraphTestView.h"
 
 namespace app_test {
 

@@ -22,7 +22,6 @@
 #include "graph/ThrownMessage.h"
 #include "graphctl/GraphConfig.h"
 #include "graphctl/GraphControl.h"
-#include "graphctl/GraphTestView.h"
 #include "platform/afx/OleDispatchException.h"
 #include "platform/afx/OleException.h"
 #include "platform/ole/ComInit.h"
@@ -32,6 +31,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/Window.h"
+#include "tools/graphctl/GraphTestView.h"
 
 namespace {
 

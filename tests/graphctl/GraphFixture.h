@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "graphctl/GraphConfig.h"
-#include "graphctl/GraphDriver.h"
 #include "graphctl/GraphInterfaces.h"
-#include "graphctl/GraphTestView.h"
 #include "platform/ole/SafeArray.h"
 #include "platform/ui/HostedControl.h"
+#include "tools/graphctl/GraphDriver.h"
+#include "tools/graphctl/GraphTestView.h"
 
 namespace graph_test {
 

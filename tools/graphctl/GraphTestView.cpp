@@ -1,4 +1,4 @@
-#include "graphctl/GraphTestView.h"
+#include "tools/graphctl/GraphTestView.h"
 
 #include <QFontInfo>
 

@@ -1,4 +1,4 @@
-#include "graphctl/GraphDriver.h"
+#include "tools/graphctl/GraphDriver.h"
 
 #include <QWidget>
 #include <utility>

@@ -25,10 +25,10 @@
 #include <unistd.h>
 
 #include "graphctl/GraphConfig.h"
-#include "graphctl/GraphDriver.h"
-#include "graphctl/GraphTestView.h"
 #include "platform/ui/QtBridge.h"
 #include "sim/Spectrum.h"
+#include "tools/graphctl/GraphDriver.h"
+#include "tools/graphctl/GraphTestView.h"
 
 namespace {
 
