@@ -65,11 +65,11 @@
 #include "bench/BenchClock.h"
 #include "bench/PacedLine.h"
 #include "bench/ProcessWakes.h"
-#include "graphctl/GraphTestView.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/SendQueue.h"
 #include "platform/ui/WinApp.h"
 #include "platform/ui/Window.h"
+#include "tools/graphctl/GraphTestView.h"
 
 namespace {
 
