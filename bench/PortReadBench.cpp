@@ -19,7 +19,9 @@
 // feeder wrote, and the wake latency from the feeder's write to the reader
 // holding the piece's last byte (p50, p99). Medians over the rounds.
 //
-//   build/release/bench/port_read_bench [blocks] [burst] [pings] [rounds] [paced seconds]
+//   build/release/bench/port_read_bench [blocks] [burst] [pings] [rounds] [paced seconds] [cases]
+//
+// `cases` names the cases to run, separated by commas (all when left out).
 //
 // Targets: paced at 921.6 kBd, the port's CPU at most 1.3 times the plain
 // reader's and its wake p50 at most 30 us above; flat out no worse than the
@@ -39,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -299,7 +302,7 @@ int main(int argc, char** argv) {
   const double slow = bench::ByteRate(115200), fast = bench::ByteRate(921600);
   const std::uint32_t gapped = std::max<std::uint32_t>(5, static_cast<std::uint32_t>(pacedSeconds * 10));
   auto pieces = [](std::size_t bytes) { return (bytes + kPieceBytes - 1) / kPieceBytes; };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"flat", {'D', static_cast<std::uint32_t>(blocks)}, blocks * kBlockBytes, static_cast<std::size_t>(blocks), 0},
       {"burst", {'S', static_cast<std::uint32_t>(burst)}, burst * kSmallBytes, static_cast<std::size_t>(burst), 0},
       {"ping", {'P', 1}, kSmallBytes, 1, kSmallBytes, pings},
@@ -307,6 +310,14 @@ int main(int argc, char** argv) {
       {"64B@921k", {'L', pacedBytes(fast), fast}, pacedBytes(fast), pieces(pacedBytes(fast)), kPieceBytes},
       {"gapped", {'G', gapped, 0, 100}, gapped * kBlockBytes, gapped, kBlockBytes},
   };
+  if (argc > 6) {
+    const std::string wanted = std::string(",") + argv[6] + ",";
+    std::erase_if(cases, [&](const Case& c) { return wanted.find(std::string(",") + c.name + ",") == std::string::npos; });
+    if (cases.empty()) {
+      std::fprintf(stderr, "no such case: %s\n", argv[6]);
+      return 2;
+    }
+  }
   std::printf("flat: %d blocks (%.1f MB); burst: %d responses; ping: %d; paced: %.1f s each; gapped: %u blocks 100 ms apart\n",
               blocks, blocks * static_cast<double>(kBlockBytes) / 1e6, burst, pings, pacedSeconds, gapped);
 
@@ -379,10 +390,18 @@ int main(int argc, char** argv) {
       p.*field = median(portRuns, c, field);
       q.*field = median(plainRuns, c, field);
     }
+    // The two readers of one round ran back to back on the same machine: the
+    // middle of the rounds' own ratios is the pairing that load moves least.
+    std::vector<double> ratios, p50s;
+    for (std::size_t r = 0; r < portRuns.size(); ++r) {
+      ratios.push_back(portRuns[r][c].cpuMsPerMb / plainRuns[r][c].cpuMsPerMb);
+      p50s.push_back(portRuns[r][c].p50Us - plainRuns[r][c].p50Us);
+    }
     PrintRow("port", cases[c].name, p);
     PrintRow("plain", cases[c].name, q);
-    std::printf("  %-9s port/plain CPU %.2f; wake p50 %+.1f us, p99 %+.1f us\n", cases[c].name, p.cpuMsPerMb / q.cpuMsPerMb,
-                p.p50Us - q.p50Us, p.p99Us - q.p99Us);
+    std::printf("  %-9s port/plain CPU %.2f (rounds' own: median %.2f); wake p50 %+.1f us (rounds' own: %+.1f us), p99 %+.1f us\n",
+                cases[c].name, p.cpuMsPerMb / q.cpuMsPerMb, bench::Median(ratios), p.p50Us - q.p50Us, bench::Median(p50s),
+                p.p99Us - q.p99Us);
   }
   return 0;
 }
