@@ -27,10 +27,11 @@ namespace {
 // cut between characters of UTF-8.
 std::string Quoted(std::string_view text) {
   constexpr std::size_t kShown = 24;
-  if (text.size() <= kShown) return "\"" + std::string(text) + "\"";
+  std::string quoted = "\"";
+  if (text.size() <= kShown) return quoted.append(text).append("\"");
   std::size_t cut = kShown;
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return "\"" + std::string(text.substr(0, cut)) + "\xE2\x80\xA6\"";  // U+2026 HORIZONTAL ELLIPSIS
+  return quoted.append(text.substr(0, cut)).append("\xE2\x80\xA6\"");  // U+2026 HORIZONTAL ELLIPSIS
 }
 
 }  // namespace

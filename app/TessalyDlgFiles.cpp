@@ -195,8 +195,9 @@ void CTessalyDlg::RebuildRecentFiles() {
   for (int i = 0; i < kRecentFiles; ++i) {
     const CString path = AfxGetApp()->GetProfileString(kRecentSection, RecentEntry(i), "");
     if (path.IsEmpty()) continue;
-    std::string text = "&" + std::to_string(i + 1) + " ";
-    for (const char c : std::string(static_cast<const char*>(path))) text += c == '&' ? std::string("&&") : std::string(1, c);
+    std::string text = "&";
+    text.append(std::to_string(i + 1)).append(" ");
+    for (const char c : std::string(static_cast<const char*>(path))) text.append(c == '&' ? "&&" : std::string(1, c));
     file->InsertMenu(place++, MF_BYPOSITION | MF_STRING, ID_FILE_MRU_FILE1 + i, text.c_str());
   }
   if (place == kFirstPlace) {

@@ -17,7 +17,7 @@ constexpr const char* kCalibrationSection = "Calibration";
 
 std::string CoefficientsText(const std::vector<double>& c) {
   std::string text;
-  for (const double v : c) text += (text.empty() ? "" : " ") + CoefficientText(v);
+  for (const double v : c) text.append(text.empty() ? "" : " ").append(CoefficientText(v));
   return text;
 }
 

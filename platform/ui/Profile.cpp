@@ -153,8 +153,9 @@ bool Profile::Save(const Sections& sections) const {
   std::string text;
   for (const auto& [name, entries] : sections) {
     if (entries.empty()) continue;
-    text += "[" + Escape(name) + "]\n";
-    for (const auto& [entry, value] : entries) text += Escape(entry) + "=" + Escape(value) + "\n";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely about "literal" + string.
+    text.append("[").append(Escape(name)).append("]\n");
+    for (const auto& [entry, value] : entries) text.append(Escape(entry)).append("=").append(Escape(value)).append("\n");
   }
   std::string temporary = m_path + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
