@@ -9,6 +9,7 @@
 // (a time-out, a pause). Every wait of the port also watches the stop event,
 // so Close ends them all at once.
 #include <atomic>
+#include <optional>
 
 #include "platform/afx/String.h"
 #include "platform/afx/SyncObjects.h"
@@ -60,6 +61,11 @@ class CPortIO_Com : public CPortIO {
   // new count is then taken as seen). Only while no data wait is running
   // on the event thread, or on that thread.
   bool TakeLineErrors(int fd);
+  // What the device's report on a data wait means, as the wait's outcome:
+  // 0 for bytes queued, 13 for a line error, 1167 for a line that has gone
+  // away; nothing when the report ends no wait. Takes line errors, so under
+  // the same rule as TakeLineErrors.
+  std::optional<DWORD> DataWaitOutcome(int fd, short revents);
   // The error of a transfer that failed on the device handle it began with:
   // a port closed meanwhile makes it an abort (the device it held was cut
   // off by the close), not a fault of the line.

@@ -38,6 +38,14 @@ BOOL CPortIO_Com::WaitDeviceOrStop(int fd, short events, short* revents) {
   return FALSE;
 }
 
+std::optional<DWORD> CPortIO_Com::DataWaitOutcome(int fd, short revents) {
+  if (TakeLineErrors(fd)) return ERROR_INVALID_DATA;
+  if (revents & kLineGone) return ERROR_DEVICE_NOT_CONNECTED;
+  // In raw mode with VMIN 1 a terminal is readable only with a byte queued.
+  if (revents & POLLIN) return kWaitSucceeded;
+  return std::nullopt;
+}
+
 // The device wait: returns TRUE as soon as the input queue holds a byte.
 // A line that has gone away (hung up) fails with ERROR_DEVICE_NOT_CONNECTED; a framing, parity or overrun error counted
 // by the driver fails with ERROR_INVALID_DATA; the stop event with 995.
@@ -50,16 +58,10 @@ BOOL CPortIO_Com::WaitCommData() {
     // queue, which a bare look at the queue's level would miss.
     short revents = 0;
     if (!WaitDeviceOrStop(fd, POLLIN, &revents)) return FALSE;
-    if (TakeLineErrors(fd)) {
-      SetLastError(ERROR_INVALID_DATA);
-      return FALSE;
+    if (const std::optional<DWORD> outcome = DataWaitOutcome(fd, revents)) {
+      SetLastError(*outcome);
+      return *outcome == kWaitSucceeded ? TRUE : FALSE;
     }
-    if (revents & kLineGone) {
-      SetLastError(ERROR_DEVICE_NOT_CONNECTED);
-      return FALSE;
-    }
-    // In raw mode with VMIN 1 a terminal is readable only with a byte queued.
-    if (revents & POLLIN) return TRUE;
   }
 }
 
@@ -119,15 +121,9 @@ BOOL CPortIO_Com::WaitDataHere(unsigned timeoutMs) {
     switch (woke) {
       case WAIT_OBJECT_0 + 2: {
         // The outcome is the one the event thread's wait would publish.
-        DWORD result;
-        if (TakeLineErrors(fd))
-          result = ERROR_INVALID_DATA;
-        else if (revents & kLineGone)
-          result = ERROR_DEVICE_NOT_CONNECTED;
-        else if (revents & POLLIN)
-          result = kWaitSucceeded;
-        else
-          continue;
+        const std::optional<DWORD> outcome = DataWaitOutcome(fd, revents);
+        if (!outcome) continue;
+        const DWORD result = *outcome;
         m_dwDataWaiter = 0;
         // A success or a line error is taken by this caller; a line that has
         // gone away stays published, so every later wait answers with it.

@@ -5,7 +5,6 @@
 #include <asm/termbits.h>  // struct termios2 and BOTHER for rates outside the B* table
 #include <fcntl.h>
 #include <linux/serial.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -222,24 +221,6 @@ void FlushQueues(int fd) { ::ioctl(fd, TCFLSH, TCIOFLUSH); }
 void SetModemLines(int fd, bool raised) {
   int lines = TIOCM_DTR | TIOCM_RTS;
   ::ioctl(fd, raised ? TIOCMBIS : TIOCMBIC, &lines);  // refused by ptys; that is fine
-}
-
-int InputWaiting(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  int ready;
-  while ((ready = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
-  }
-  if (ready < 0) {
-    SetLastErrorFromErrno();
-    return -1;
-  }
-  if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-    SetLastError(ERROR_DEVICE_NOT_CONNECTED);
-    return -1;
-  }
-  // In raw mode with VMIN 1 a terminal is readable only with a byte queued,
-  // so the look needs no second call for the queue's level.
-  return (p.revents & POLLIN) ? 1 : 0;
 }
 
 SerialLineErrors ReadErrorCounters(int fd) {

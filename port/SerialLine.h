@@ -72,12 +72,6 @@ void FlushQueues(int fd);
 // Raises or drops DTR and RTS; devices without modem lines (ptys) are fine.
 void SetModemLines(int fd, bool raised);
 
-// Whether bytes are waiting once the driver has moved in what is on its way
-// (a look with poll() does that for terminals; the queue's level alone lags
-// behind): 1 when at least one is, 0 when none, -1 when the line has gone
-// away or failed.
-int InputWaiting(int fd);
-
 SerialLineErrors ReadErrorCounters(int fd);
 
 }  // namespace serial_line
