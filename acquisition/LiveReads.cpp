@@ -68,18 +68,23 @@ void CLiveReads::AnswerArrived() {
 
 std::optional<CLiveReads::Duration> CLiveReads::NextWake(Clock::time_point now) const {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
-  if (!m_counting || !m_enabled) return std::nullopt;
-  if (!m_lastSent) return Duration::zero();
-  const Clock::time_point at = *m_lastSent + (m_outstanding ? m_answerLimit : m_interval);
-  if (at <= now) return Duration::zero();
+  const std::optional<Clock::time_point> at = DueAtLocked();
+  if (!at) return std::nullopt;
+  if (*at <= now) return Duration::zero();
   // Rounded up, so that a wake never comes a little early and finds nothing due.
-  return std::chrono::ceil<Duration>(at - now);
+  return std::chrono::ceil<Duration>(*at - now);
 }
 
 bool CLiveReads::DueLocked(Clock::time_point now) const {
-  if (!m_counting || !m_enabled) return false;
-  if (!m_lastSent) return true;
-  return now >= *m_lastSent + (m_outstanding ? m_answerLimit : m_interval);
+  const std::optional<Clock::time_point> at = DueAtLocked();
+  return at && now >= *at;
+}
+
+std::optional<CLiveReads::Clock::time_point> CLiveReads::DueAtLocked() const {
+  if (!m_counting || !m_enabled) return std::nullopt;
+  // Nothing sent yet: due at once.
+  if (!m_lastSent) return Clock::time_point::min();
+  return *m_lastSent + (m_outstanding ? m_answerLimit : m_interval);
 }
 
 void CLiveReads::NoteSentLocked(Clock::time_point now) {

@@ -67,6 +67,9 @@ class CLiveReads {
 
  private:
   bool DueLocked(Clock::time_point now) const;
+  // When the next Read is due, or the outstanding answer given up; empty
+  // when nothing counts or live update is off.
+  std::optional<Clock::time_point> DueAtLocked() const;
   void NoteSentLocked(Clock::time_point now);
 
   mutable std::recursive_mutex m_lock;
