@@ -102,3 +102,14 @@ std::string DescribeCalibration(const EnergyCalibration& c) {
 }
 
 std::string CoefficientText(double v) { return NumberText(v); }
+
+std::string CoefficientsText(const std::vector<double>& c) {
+  std::string text;
+  for (const double v : c) text.append(text.empty() ? "" : " ").append(CoefficientText(v));
+  return text;
+}
+
+bool ParseCalibration(std::string_view text, int channels, EnergyCalibration* calibration, std::string* why) {
+  std::vector<double> c;
+  return ParseCoefficients(text, &c, why) && EnergyCalibration::FromCoefficients(c, channels, calibration, why);
+}

@@ -19,6 +19,11 @@ bool ParseCalibrationPairs(std::string_view text, std::vector<CalibrationPair>* 
 // EnergyCalibration::FromCoefficients's to judge.
 bool ParseCoefficients(std::string_view text, std::vector<double>* c, std::string* why);
 
+// Coefficients as ParseCoefficients reads them, and whether they make a
+// calibration of `channels` channels: the one reading of a calibration
+// typed by the operator or remembered in the profile.
+bool ParseCalibration(std::string_view text, int channels, EnergyCalibration* calibration, std::string* why);
+
 // The calibration for display: "E = 1.234 + 0.5678 ch + 1.2e-06 ch²" (UTF-8,
 // six significant digits, a zero quadratic term left out); "No energy
 // calibration" when it is not set.
@@ -27,3 +32,7 @@ std::string DescribeCalibration(const EnergyCalibration& c);
 // A coefficient for an edit field: every digit it has, so that reading the
 // field back gives the same calibration.
 std::string CoefficientText(double v);
+
+// The coefficients for an edit field or the profile, as ParseCoefficients
+// reads them back: CoefficientText of each, separated by spaces.
+std::string CoefficientsText(const std::vector<double>& c);

@@ -56,9 +56,7 @@ bool CCalibrationDlg::Calibrate(EnergyCalibration* calibration, std::string* why
     return true;
   }
   if (!Blank(m_strCoefficients)) {
-    std::vector<double> c;
-    if (!ParseCoefficients(static_cast<const char*>(m_strCoefficients), &c, why)) return false;
-    if (!EnergyCalibration::FromCoefficients(c, DAQ_CHANNELS, calibration, why)) return false;
+    if (!ParseCalibration(static_cast<const char*>(m_strCoefficients), DAQ_CHANNELS, calibration, why)) return false;
     m_strResult = Lines(DescribeCalibration(*calibration)).c_str();
     return true;
   }

@@ -15,12 +15,6 @@ namespace {
 
 constexpr const char* kCalibrationSection = "Calibration";
 
-std::string CoefficientsText(const std::vector<double>& c) {
-  std::string text;
-  for (const double v : c) text.append(text.empty() ? "" : " ").append(CoefficientText(v));
-  return text;
-}
-
 }  // namespace
 
 void CTessalyDlg::OnPointer(bool inside, double channel, long counts) {
@@ -60,11 +54,9 @@ void CTessalyDlg::OnViewClearRegion() {
 // The remembered calibration, when it is still a sound one.
 void CTessalyDlg::LoadCalibration() {
   const CString text = AfxGetApp()->GetProfileString(kCalibrationSection, "Coefficients", "");
-  std::vector<double> c;
   std::string why;
   EnergyCalibration calibration;
-  if (!text.IsEmpty() && ParseCoefficients(static_cast<const char*>(text), &c, &why) &&
-      EnergyCalibration::FromCoefficients(c, DAQ_CHANNELS, &calibration, &why))
+  if (!text.IsEmpty() && ParseCalibration(static_cast<const char*>(text), DAQ_CHANNELS, &calibration, &why))
     m_calibration = calibration;
   ShowCalibration(m_calibration);
 }
