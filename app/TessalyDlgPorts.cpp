@@ -19,7 +19,7 @@ void CTessalyDlg::ListLines() {
   m_linePaths.clear();
   for (const SerialLineInfo& line : FindSerialLines()) {
     m_portList.AddString(DescribeLine(line).c_str());
-    m_linePaths.push_back(line.byIdPath.empty() ? line.devicePath : line.byIdPath);
+    m_linePaths.push_back(LineOpenPath(line));
   }
 }
 

@@ -119,8 +119,12 @@ std::string LineProductText(const SerialLineInfo& line) {
   return text;
 }
 
+const std::string& LineOpenPath(const SerialLineInfo& line) {
+  return line.byIdPath.empty() ? line.devicePath : line.byIdPath;
+}
+
 std::string DescribeLine(const SerialLineInfo& line) {
-  std::string text = line.byIdPath.empty() ? line.devicePath : line.byIdPath;
+  std::string text = LineOpenPath(line);
   const std::string product = LineProductText(line);
   if (!product.empty()) text += " \u2014 " + product;
   if (!line.vendorId.empty() && !line.productId.empty()) {

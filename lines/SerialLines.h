@@ -16,6 +16,10 @@ struct SerialLineInfo {
 // the list is shown or has changed, not in a loop.
 std::vector<SerialLineInfo> FindSerialLines();
 
+// The steadiest name to open the line by: its by-id path when it has one
+// (it survives replugging into another socket), else its device path.
+const std::string& LineOpenPath(const SerialLineInfo& line);
+
 // One entry of a drop-down: the steadiest name of the line, then what it is,
 // e.g. "/dev/serial/by-id/usb-Example_Bridge_A12345-if00-port0 — Example USB Bridge (1234:5678)".
 std::string DescribeLine(const SerialLineInfo& line);
