@@ -5,6 +5,7 @@
 
 #include "graph/GcAxes.h"
 #include "graph/GcExceptions.h"
+#include "graph/GcHeld.h"
 #include "graph/GcInterface.h"
 #include "graph/GcObjectModel.h"
 #include "graph/GcPlots.h"
@@ -19,26 +20,6 @@ namespace GC {
 namespace {
 
 constexpr const char* kExpectedVersion = "6.0";
-
-// Releases what it holds when it goes.
-class Released {
- public:
-  explicit Released(IUnknown* pointer) : m_pointer(pointer) {}
-  ~Released() {
-    if (m_pointer != nullptr) m_pointer->Release();
-  }
-  Released(const Released&) = delete;
-  Released& operator=(const Released&) = delete;
-
- private:
-  IUnknown* m_pointer;
-};
-
-class FreedString {
- public:
-  ~FreedString() { SysFreeString(text); }
-  BSTR text = nullptr;
-};
 
 [[noreturn]] void RaiseVersion(const char* found) {
   auto* e = found != nullptr ? new (std::nothrow) CGcControlVersionException(kExpectedVersion, found)
@@ -61,7 +42,7 @@ void CGcGraph::AttachControl() {
   if (m_bAttached) return;
   IUnknown* unknown = nullptr;
   InvokeHelper(DISPID_GcControlObject, DISPATCH_METHOD, VT_UNKNOWN, &unknown, VTS_NONE);
-  Released releaseUnknown(unknown);
+  CGcReleased releaseUnknown(unknown);
 
   if (m_pControl == nullptr) {
     m_pControl = new (std::nothrow) CGcInterface;
@@ -74,10 +55,10 @@ void CGcGraph::AttachControl() {
 
   CGcInterface version;
   if (!version.AttachQueried(unknown, IID_GcVersion, &error, 0)) RaiseVersion(nullptr);
-  FreedString found;
+  CGcBstr found;
   // The call's result is not examined: a text that does not come counts as empty.
-  CallMethod(version.GetInterface(false), kVersionGetVersion, &found.text);
-  const std::string text = Utf8FromBstr(found.text);
+  CallMethod(version.GetInterface(false), kVersionGetVersion, found.Out());
+  const std::string text = Utf8FromBstr(found.Get());
   if (CVersion(text.c_str()) < CVersion(kExpectedVersion)) RaiseVersion(text.c_str());
   m_bAttached = true;
 }

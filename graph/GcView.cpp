@@ -1,6 +1,7 @@
 #include "graph/GcView.h"
 
 #include "graph/GcExceptions.h"
+#include "graph/GcHeld.h"
 #include "graph/GcObjectModel.h"
 #include "graph/GcReceiver.h"
 #include "graph/GcVariant.h"
@@ -13,35 +14,6 @@ namespace {
 
 constexpr const char* kClass = "CGcView";
 
-// A BSTR freed when it goes; a null text stays a null BSTR.
-class Text {
- public:
-  explicit Text(const char* text) : m_text(text != nullptr ? BstrFromUtf8(text) : nullptr) {
-    if (text != nullptr && m_text == nullptr) AfxThrowMemoryException();
-  }
-  ~Text() { SysFreeString(m_text); }
-  Text(const Text&) = delete;
-  Text& operator=(const Text&) = delete;
-  BSTR Get() const { return m_text; }
-
- private:
-  BSTR m_text;
-};
-
-// Releases the reference it was given when it goes.
-class Let {
- public:
-  explicit Let(IUnknown* pointer) : m_pointer(pointer) {}
-  ~Let() {
-    if (m_pointer != nullptr) m_pointer->Release();
-  }
-  Let(const Let&) = delete;
-  Let& operator=(const Let&) = delete;
-
- private:
-  IUnknown* m_pointer;
-};
-
 }  // namespace
 
 CGcView::CGcView(IUnknown* pointer, int mode, bool adopt)
@@ -51,7 +23,7 @@ void CGcView::Advise(CGcViewListener* listener) {
   CGcReceiver view(*m_pInterface, kClass);
   CGcViewSink* sink = nullptr;
   if (listener != nullptr && (sink = CGcViewSink::Create(listener)) == nullptr) AfxThrowMemoryException();
-  Let ours(sink);  // the control keeps a reference of its own
+  CGcReleased ours(sink);  // the control keeps a reference of its own
   CheckHResult(CallMethod(view.Get(), kViewAdvise, static_cast<IUnknown*>(sink)));
 }
 
@@ -69,7 +41,7 @@ void CGcView::SetCalibration(const std::vector<double>& coefficients, const char
     for (double c : coefficients) *out++ = c;
     SafeArrayUnaccessData(values.parray);
   }
-  const Text text(unit);
+  const CGcBstr text(unit);
   CheckHResult(CallMethod(view.Get(), kViewSetCalibration, VARIANT(values), text.Get()));
 }
 
@@ -101,7 +73,7 @@ bool CGcView::GetRegion(int* first, int* last) {
 
 void CGcView::SetRegionLabel(const char* text) {
   CGcReceiver view(*m_pInterface, kClass);
-  const Text label(text);
+  const CGcBstr label(text);
   CheckHResult(CallMethod(view.Get(), kViewSetRegionLabel, label.Get()));
 }
 
