@@ -1,10 +1,12 @@
 #pragma once
-// The clocks and the middle value that every benchmark here reads its
+// The clocks, middles and tails that every benchmark here reads its
 // figures with.
 #include <time.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -24,12 +26,16 @@ inline std::int64_t NowNs() {
   return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// The middle of a set of timings (0 for none): what one slow round on a
-// shared machine does not move.
-inline double Median(std::vector<double> v) {
+// The value that `fraction` of a set of timings lies below (0 for none): 0.99
+// for a tail, 0.5 for the middle.
+inline double Percentile(std::vector<double> v, double fraction) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(static_cast<double>(v.size()) * fraction))];
 }
+
+// The middle of a set of timings (0 for none): what one slow round on a
+// shared machine does not move.
+inline double Median(std::vector<double> v) { return Percentile(std::move(v), 0.5); }
 
 }  // namespace bench

@@ -184,12 +184,6 @@ struct Figures {
   double mbPerS = 0, bytesPerRead = 0, cpuMsPerMb = 0, cpuUsPerResponse = 0, wakesPerPiece = 0, p50Us = 0, p99Us = 0;
 };
 
-double Percentile(std::vector<double> v, double fraction) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(static_cast<double>(v.size()) * fraction))];
-}
-
 struct Case {
   const char* name;
   Command command;
@@ -257,8 +251,8 @@ std::vector<Figures> Measure(Reader& reader, const std::vector<Case>& cases) {
     f.cpuMsPerMb = cpu * 1000.0 / mb;
     f.cpuUsPerResponse = cpu * 1e6 / static_cast<double>(c.pieces * static_cast<std::size_t>(c.repeat));
     f.wakesPerPiece = static_cast<double>(std::max(0LL, switches)) / static_cast<double>(c.pieces * static_cast<std::size_t>(c.repeat));
-    f.p50Us = Percentile(sink.latencyUs, 0.50);
-    f.p99Us = Percentile(sink.latencyUs, 0.99);
+    f.p50Us = bench::Percentile(sink.latencyUs, 0.50);
+    f.p99Us = bench::Percentile(sink.latencyUs, 0.99);
     out.push_back(f);
   }
   reader.stop();
